@@ -1,0 +1,1 @@
+#include "address/bech32.h"

@@ -1,0 +1,34 @@
+// Bech32 (BIP-173) and Bech32m (BIP-350) decoding, and the coin's rules for
+// the wallet addresses the miner may mine to. Reentrant: no state beyond the
+// constant character table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace address {
+
+// Encoding kinds returned by bech32_decode.
+inline constexpr int kNotDecodable = 0;
+inline constexpr int kBech32 = 1;
+inline constexpr int kBech32m = 2;
+
+// Reverse of the BIP-173 alphabet: value 0..31 for each alphabet character in
+// lower and upper case, -1 for every other code.
+extern const int8_t BECH32_CHARSET_REV[128];
+
+// Decodes addr into its lowercased HRP (hrp: at least 16 bytes) and its data
+// values without the checksum (values: at least 65), storing their number in
+// *count. Returns kBech32, kBech32m, or kNotDecodable (outputs then unusable).
+int bech32_decode(const char* addr, char* hrp, uint8_t* values, size_t* count);
+
+// 0 when addr is a usable address of the coin (mainnet "vrc", or testnet
+// "tvrc" unless require_mainnet); otherwise a code 1..5 with a one-line
+// reason written to err (160 bytes).
+int validate_vrc_address(const char* addr, int require_mainnet, char* err);
+
+// Probe commands: one address (status 0 valid, 1 not), and the built-in vectors.
+int run_validate_address(const char* addr);
+int run_address_test(const char* unused);
+
+}  // namespace address

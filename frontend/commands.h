@@ -1,0 +1,11 @@
+// The first pass over the command line: help, version and the probe commands.
+#pragma once
+
+namespace frontend {
+
+// Runs the first help, version or probe command on the line (left to right;
+// at each argument the table order decides) and stores its exit status in
+// *status. Returns false when the line holds none.
+bool run_first_command(int argc, char** argv, int* status);
+
+}  // namespace frontend

@@ -1,0 +1,18 @@
+// Starting the work the command line or the wizard asked for.
+#pragma once
+
+#include "frontend/options.h"
+
+namespace frontend {
+
+// Checks that --url and --worker were given (status 2 with the usage hint
+// when not), then mines until a stop is requested.
+int launch_from_command_line(const RunOptions& options);
+
+// The hashing benchmark on the configured threads and engine.
+int run_benchmark_command(const RunOptions& options);
+
+// The interactive setup wizard.
+int run_wizard_command(const RunOptions& options);
+
+}  // namespace frontend

@@ -1,0 +1,91 @@
+#include "frontend/options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/safe_copy.h"
+#include "mining/sha256d.h"
+#include "mining/submission.h"
+#include "platform/cpu.h"
+#include "stratum/handshake.h"
+#include "stratum/network.h"
+
+namespace frontend {
+
+namespace {
+
+// --url / --url2: split at the last colon, so "::1:3333" is host ::1, port 3333.
+void add_endpoint(const char* value) {
+  stratum::NetworkRecord& n = stratum::N;
+  if (n.ep_count >= 2) return;
+  const char* colon = std::strrchr(value, ':');
+  if (!colon) {
+    std::fprintf(stderr, "--url expects host:port\n");
+    return;
+  }
+  stratum::Endpoint& ep = n.ep[n.ep_count];
+  size_t host_len = static_cast<size_t>(colon - value);
+  if (host_len > sizeof ep.host - 1) host_len = sizeof ep.host - 1;
+  std::memcpy(ep.host, value, host_len);
+  ep.host[host_len] = '\0';
+  ep.port = std::atoi(colon + 1);
+  ++n.ep_count;
+}
+
+int read_thread_count(const char* value) {
+  const int threads = clamp_threads(std::atoi(value));
+  const int cpus = platform::logical_cpu_count();
+  if (cpus < threads)
+    std::fprintf(stderr,
+                 "warning: --threads %d exceeds %d detected logical CPU(s); oversubscription will "
+                 "slow down, not speed up, hashing\n",
+                 threads, cpus);
+  return threads;
+}
+
+}  // namespace
+
+int clamp_threads(int n) { return n < 1 ? 1 : (n > 256 ? 256 : n); }
+
+RunOptions parse_run_options(int argc, char** argv) {
+  RunOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    auto is = [arg](const char* name) { return std::strcmp(arg, name) == 0; };
+
+    if (is("--mode") && has_value) {
+      ++i;  // accepted for compatibility; changes nothing
+    } else if ((is("--url") || is("--url2")) && has_value) {
+      add_endpoint(argv[++i]);
+    } else if (is("--worker") && has_value) {
+      safe_copy(mining::g_worker, sizeof mining::g_worker, argv[++i]);
+    } else if (is("--password") && has_value) {
+      safe_copy(stratum::g_password, sizeof stratum::g_password, argv[++i]);
+    } else if (is("--threads") && has_value) {
+      o.threads = read_thread_count(argv[++i]);
+    } else if (is("--difficulty") && has_value) {
+      o.difficulty = std::atof(argv[++i]);
+    } else if (is("--benchmark")) {
+      o.benchmark = true;
+    } else if (is("--seconds") && has_value) {
+      o.seconds = std::atof(argv[++i]);
+    } else if (is("--engine") && has_value) {
+      mining::g_fast_engine = std::strcmp(argv[++i], "fast") == 0 ? 1 : 0;
+    } else if (is("--no-affinity")) {
+      // Pinning is off unless asked for; nothing to undo.
+    } else if (is("--tls")) {
+      o.tls = true;
+    } else if (is("--tls2")) {
+      o.tls2 = true;
+    } else if (is("--tls-ca") && has_value) {
+      safe_copy(stratum::g_tls_ca_path, sizeof stratum::g_tls_ca_path, argv[++i]);
+    }
+  }
+  if (stratum::N.ep_count >= 1) stratum::N.ep[0].tls = o.tls ? 1 : 0;
+  if (stratum::N.ep_count >= 2) stratum::N.ep[1].tls = o.tls2 ? 1 : 0;
+  return o;
+}
+
+}  // namespace frontend

@@ -1,0 +1,26 @@
+// The second pass over the command line: run options into the settings.
+#pragma once
+
+namespace frontend {
+
+// The entry point's local run values; the rest goes straight into the
+// process-wide settings (N, g_worker, g_password, g_tls_ca_path,
+// g_fast_engine, g_affinity).
+struct RunOptions {
+  int threads = 1;          // always within 1..256
+  double difficulty = 0.0;  // starting share difficulty; 0 or less: none
+  double seconds = 30.0;    // benchmark run time
+  bool benchmark = false;
+  bool tls = false;         // primary TLS request
+  bool tls2 = false;        // secondary TLS request
+};
+
+// Reads the run options (left to right; unrecognised arguments and options
+// missing their value are skipped silently) and copies the TLS requests into
+// the endpoints afterwards.
+RunOptions parse_run_options(int argc, char** argv);
+
+// Brings a requested thread count into 1..256.
+int clamp_threads(int n);
+
+}  // namespace frontend

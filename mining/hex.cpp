@@ -1,0 +1,119 @@
+#include "mining/hex.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace mining {
+
+uint8_t* g_hexbuf = nullptr;
+size_t g_hexlen = 0;
+
+namespace {
+// A hex file is read into a buffer of this many characters plus a terminator;
+// a larger file is refused rather than cut.
+constexpr long kMaxHexFileBytes = 0x1000000;
+// At most this many hex digits after whitespace removal (4 MiB of payload).
+constexpr size_t kMaxHexChars = 0x800000;
+}  // namespace
+
+void to_hex(const uint8_t* bytes32, char out[65]) {
+  static const char digits[] = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) {
+    out[2 * i] = digits[bytes32[i] >> 4];
+    out[2 * i + 1] = digits[bytes32[i] & 0xF];
+  }
+  out[64] = '\0';
+}
+
+int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+int from_hex(const char* text, uint8_t* out, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const int hi = hex_digit_value(text[2 * i]);
+    if (hi < 0) return -1;
+    const int lo = hex_digit_value(text[2 * i + 1]);
+    if (lo < 0) return -1;
+    out[i] = static_cast<uint8_t>(hi * 16 + lo);
+  }
+  return 0;
+}
+
+namespace {
+
+// Returns a malloc'd NUL-terminated text, or null after printing any message.
+char* load_hex_text(const char* src, int is_literal) {
+  if (is_literal) return strdup(src);
+  FILE* f = std::fopen(src, "r");
+  if (!f) {
+    std::fprintf(stderr, "cannot open hex file: %s\n", src);
+    return nullptr;
+  }
+  char* text = static_cast<char*>(std::malloc(kMaxHexFileBytes + 1));
+  if (!text) {
+    std::fclose(f);
+    return nullptr;
+  }
+  long size = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  size_t got = 0;
+  if (size > kMaxHexFileBytes) {
+    std::fprintf(stderr, "hex file too large: %s (%ld bytes, at most %ld)\n", src, size,
+                 kMaxHexFileBytes);
+    std::free(text);
+    std::fclose(f);
+    return nullptr;
+  }
+  if (size > 0) got = std::fread(text, 1, static_cast<size_t>(size), f);
+  text[got] = '\0';
+  std::fclose(f);
+  return text;
+}
+
+}  // namespace
+
+int read_hex_payload(const char* src, int is_literal) {
+  char* text = load_hex_text(src, is_literal);
+  if (!text) return 2;
+
+  size_t count = 0;
+  for (const char* p = text; *p; ++p)
+    if (*p != '\t' && *p != '\n' && *p != '\r' && *p != ' ') text[count++] = *p;
+  text[count] = '\0';
+
+  int rc = 0;
+  if (count % 2 != 0) {
+    std::fprintf(stderr, "hex length %zu is odd\n", count);
+    rc = 2;
+  } else if (count > kMaxHexChars) {
+    std::fprintf(stderr, "hex payload too large (%zu chars)\n", count);
+    rc = 2;
+  } else {
+    // One extra byte so that an empty payload still gets a real allocation.
+    g_hexbuf = static_cast<uint8_t*>(std::malloc(count / 2 + 1));
+    if (!g_hexbuf) {
+      rc = 2;
+    } else {
+      for (size_t i = 0; i < count; i += 2) {
+        if (from_hex(text + i, g_hexbuf + i / 2, 1) != 0) {
+          std::fprintf(stderr, "invalid hex at pos %zu\n", i);
+          std::free(g_hexbuf);
+          g_hexbuf = nullptr;
+          rc = 2;
+          break;
+        }
+      }
+      if (rc == 0) g_hexlen = count / 2;
+    }
+  }
+  std::free(text);
+  return rc;
+}
+
+}  // namespace mining

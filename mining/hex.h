@@ -1,0 +1,31 @@
+// Hex text <-> bytes, and the hex payload reader of the hashing probes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mining {
+
+// 32 bytes to 64 lowercase hex digits, byte 0 first, NUL-terminated.
+// Every printed digest goes through this (never reversed).
+void to_hex(const uint8_t* bytes32, char out[65]);
+
+// Decodes 2n hex digits (either case) into n bytes. The caller guarantees 2n
+// readable characters. Returns 0, or -1 at the first non-hex character: bytes
+// before it are written, the byte it belongs to is not.
+int from_hex(const char* text, uint8_t* out, size_t n);
+
+// Value of one hex digit, or -1.
+int hex_digit_value(char c);
+
+// The payload decoded by read_hex_payload. Main thread only (the probes).
+// After a successful call the caller owns g_hexbuf and frees it with std::free.
+extern uint8_t* g_hexbuf;
+extern size_t g_hexlen;
+
+// Reads hex text given literally (is_literal 1) or from the file it names
+// (is_literal 0), drops tabs, line feeds, carriage returns and spaces, and
+// decodes it into g_hexbuf/g_hexlen. Returns 0, or 2 after printing why not.
+int read_hex_payload(const char* src, int is_literal);
+
+}  // namespace mining

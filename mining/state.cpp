@@ -1,0 +1,7 @@
+#include "mining/state.h"
+
+namespace mining {
+
+MiningState G;
+
+}  // namespace mining

@@ -1,0 +1,21 @@
+// The per-thread worker record. Each record is used only by the thread that
+// owns it (or by a probe on the main thread); no lock guards it.
+#pragma once
+
+#include <cstdint>
+
+#include <openssl/types.h>
+
+namespace mining {
+
+struct Worker {
+  int32_t index = 0;          // thread number, 0..n-1
+  uint32_t nonce_start = 0;   // index * floor(2^32 / n)
+  // The midstate engine's contexts; all null when the thread hashes with the
+  // reference engine. md_mid has absorbed header bytes 0..75 and is never finished.
+  EVP_MD_CTX* md_mid = nullptr;
+  EVP_MD_CTX* md_work = nullptr;
+  EVP_MD_CTX* md_outer = nullptr;
+};
+
+}  // namespace mining

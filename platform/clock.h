@@ -1,0 +1,14 @@
+// Sleeping and whole-second wall-clock time, as the miner's loops use them.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+void sleep_ms(unsigned ms);
+void sleep_us(unsigned us);
+
+// Wall-clock time in whole seconds since the epoch.
+int64_t now_seconds();
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+// The global network record N: the two configured servers and the live
+// connection of each slot, plus the process-wide stop request.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include <openssl/types.h>
+
+namespace stratum {
+
+// One configured server.
+struct Endpoint {
+  char host[128];  // host name or IPv4/IPv6 literal, NUL-terminated
+  int32_t port;
+  int32_t tls;     // 0 plain TCP, nonzero TLS
+};
+
+inline constexpr int kInvalidSocket = -1;
+
+struct NetworkRecord {
+  // Slot 0 the primary, slot 1 the secondary. Filled by the front end (command
+  // line, or the wizard's configuration) before any session thread starts.
+  Endpoint ep[2];
+  int32_t ep_count;
+  // Connected socket of each slot; kInvalidSocket after a failed TLS setup.
+  // Owned by whoever connected the slot, released by whoever tears it down.
+  int sock[2];
+  // 1 while the live session's connection is up. Set by the session thread,
+  // cleared by the message reader when the connection closes.
+  std::atomic<int32_t> alive;
+};
+
+extern NetworkRecord N;
+
+// TLS session per slot, null for a plain connection; set only once the
+// server's certificate and name were verified.
+extern SSL* g_ssl[2];
+// The one TLS client context, created on the first TLS connection.
+extern SSL_CTX* g_ssl_ctx;
+// The slot the live session uses: written by the session thread before the
+// reader starts; read by the reader and by share submission.
+extern std::atomic<int32_t> g_slot;
+// PEM CA bundle from --tls-ca; empty means the TLS library's default store.
+extern char g_tls_ca_path[400];
+
+// The stop request: only ever set to 1 (by the signal handler and the STOP
+// command) and never cleared. Lock-free so a signal handler may store to it.
+extern std::atomic<int32_t> g_stop;
+static_assert(std::atomic<int32_t>::is_always_lock_free);
+
+}  // namespace stratum

@@ -1,0 +1,53 @@
+"""Helpers for the golden CLI tests: run the built binary, compare exact bytes.
+
+The binary comes from $VORNMINER (set by CTest). Expected outputs live in
+golden/<name>.stdout and golden/<name>.stderr; a missing file means the stream
+must be empty.
+"""
+import os
+import pathlib
+import subprocess
+import unittest
+
+HERE = pathlib.Path(__file__).resolve().parent
+GOLDEN = HERE / "golden"
+BINARY = os.environ.get("VORNMINER", str(HERE.parents[1] / "build" / "vornminer"))
+
+
+class Result:
+    def __init__(self, status, stdout, stderr):
+        self.status = status
+        self.stdout = stdout
+        self.stderr = stderr
+
+    def __repr__(self):
+        return f"Result(status={self.status}, stdout={self.stdout[:400]!r}, stderr={self.stderr[:400]!r})"
+
+
+def run(*args, stdin=b"", env=None, timeout=60, cwd=None):
+    """Runs the miner with args; stdin is bytes (or None to inherit nothing)."""
+    full_env = dict(os.environ)
+    if env:
+        full_env.update(env)
+    proc = subprocess.run([BINARY, *args], input=stdin, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=full_env, timeout=timeout, cwd=cwd)
+    return Result(proc.returncode, proc.stdout, proc.stderr)
+
+
+def golden(name, stream):
+    path = GOLDEN / f"{name}.{stream}"
+    return path.read_bytes() if path.exists() else b""
+
+
+class CliTestCase(unittest.TestCase):
+    maxDiff = 4000
+
+    def assertRun(self, result, status, stdout=b"", stderr=b""):
+        """Exact status and bytes of both streams."""
+        self.assertEqual(result.stdout, stdout, f"stdout differs; {result!r}")
+        self.assertEqual(result.stderr, stderr, f"stderr differs; {result!r}")
+        self.assertEqual(result.status, status, f"exit status differs; {result!r}")
+
+    def assertGolden(self, result, name, status):
+        """Compares both streams with golden/<name>.stdout / .stderr."""
+        self.assertRun(result, status, golden(name, "stdout"), golden(name, "stderr"))
