@@ -1,0 +1,122 @@
+// The second pass: run options into the endpoint record and the settings.
+#include "frontend/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mining/sha256d.h"
+#include "mining/submission.h"
+#include "stratum/handshake.h"
+#include "stratum/network.h"
+
+namespace frontend {
+namespace {
+
+class RunOptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    stratum::N.ep_count = 0;
+    std::memset(stratum::N.ep, 0, sizeof stratum::N.ep);
+    mining::g_worker[0] = '\0';
+    std::strcpy(stratum::g_password, "x");
+    stratum::g_tls_ca_path[0] = '\0';
+    mining::g_fast_engine = 1;
+  }
+
+  RunOptions parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "vornminer");
+    storage_ = args;
+    argv_.clear();
+    for (auto& a : storage_) argv_.push_back(a.data());
+    return parse_run_options(static_cast<int>(argv_.size()), argv_.data());
+  }
+
+  std::vector<std::string> storage_;
+  std::vector<char*> argv_;
+};
+
+TEST_F(RunOptionsTest, UrlSplitsAtTheLastColon) {
+  parse({"--url", "::1:3333", "--url2", "pool.example:0"});
+  ASSERT_EQ(stratum::N.ep_count, 2);
+  EXPECT_STREQ(stratum::N.ep[0].host, "::1");
+  EXPECT_EQ(stratum::N.ep[0].port, 3333);
+  EXPECT_STREQ(stratum::N.ep[1].host, "pool.example");
+  EXPECT_EQ(stratum::N.ep[1].port, 0);
+}
+
+TEST_F(RunOptionsTest, FirstUrlOfEitherKindIsThePrimaryAndAThirdIsDropped) {
+  parse({"--url2", "b:2", "--url", "a:1", "--url", "c:3"});
+  ASSERT_EQ(stratum::N.ep_count, 2);
+  EXPECT_STREQ(stratum::N.ep[0].host, "b");
+  EXPECT_STREQ(stratum::N.ep[1].host, "a");
+}
+
+TEST_F(RunOptionsTest, EmptyHostAndJunkPortAreAcceptedHere) {
+  parse({"--url", ":abc"});
+  ASSERT_EQ(stratum::N.ep_count, 1);
+  EXPECT_STREQ(stratum::N.ep[0].host, "");
+  EXPECT_EQ(stratum::N.ep[0].port, 0);
+}
+
+TEST_F(RunOptionsTest, LongHostIsCutTo127) {
+  parse({"--url", std::string(300, 'h') + ":1"});
+  EXPECT_EQ(std::strlen(stratum::N.ep[0].host), 127u);
+  EXPECT_EQ(stratum::N.ep[0].port, 1);
+}
+
+TEST_F(RunOptionsTest, TlsFlagsApplyAfterThePassWhateverTheOrder) {
+  parse({"--tls", "--url", "a:1"});
+  EXPECT_EQ(stratum::N.ep[0].tls, 1);
+  SetUp();
+  parse({"--url", "a:1", "--tls2", "--url", "b:2"});
+  EXPECT_EQ(stratum::N.ep[0].tls, 0);
+  EXPECT_EQ(stratum::N.ep[1].tls, 1);
+  SetUp();
+  parse({"--tls2", "--url", "a:1"});  // a single endpoint: --tls2 does nothing
+  EXPECT_EQ(stratum::N.ep[0].tls, 0);
+}
+
+TEST_F(RunOptionsTest, ThreadsAreClamped) {
+  struct Case {
+    const char* value;
+    int want;
+  } cases[] = {{"0", 1}, {"abc", 1}, {"-3", 1}, {"8", 8}, {"256", 256}, {"1000", 256}, {" 12x", 12}};
+  for (const Case& c : cases) EXPECT_EQ(parse({"--threads", c.value}).threads, c.want) << c.value;
+}
+
+TEST_F(RunOptionsTest, EngineChoiceIsCaseSensitive) {
+  parse({"--engine", "ref"});
+  EXPECT_EQ(mining::g_fast_engine, 0);
+  parse({"--engine", "fast"});
+  EXPECT_EQ(mining::g_fast_engine, 1);
+  parse({"--engine", "FAST"});
+  EXPECT_EQ(mining::g_fast_engine, 0);
+}
+
+TEST_F(RunOptionsTest, TextSettingsAreCutToTheirWidths) {
+  parse({"--worker", std::string(300, 'w'), "--password", std::string(200, 'p'), "--tls-ca",
+         std::string(500, 'c')});
+  EXPECT_EQ(std::strlen(mining::g_worker), 255u);
+  EXPECT_EQ(std::strlen(stratum::g_password), 127u);
+  EXPECT_EQ(std::strlen(stratum::g_tls_ca_path), 399u);
+}
+
+TEST_F(RunOptionsTest, ValuesAreConsumedWhateverTheyLookLike) {
+  RunOptions o = parse({"--mode", "--benchmark", "--worker", "--tls", "--seconds", "2.5"});
+  EXPECT_FALSE(o.benchmark) << "--benchmark was the value of --mode";
+  EXPECT_FALSE(o.tls) << "--tls was the value of --worker";
+  EXPECT_STREQ(mining::g_worker, "--tls");
+  EXPECT_DOUBLE_EQ(o.seconds, 2.5);
+}
+
+TEST_F(RunOptionsTest, MissingValuesAndUnknownArgumentsAreSkipped) {
+  RunOptions o = parse({"--bogus", "--difficulty", "0.5", "--wizard", "--password"});
+  EXPECT_DOUBLE_EQ(o.difficulty, 0.5);
+  EXPECT_STREQ(stratum::g_password, "x");
+}
+
+}  // namespace
+}  // namespace frontend
