@@ -13,6 +13,12 @@ inline constexpr int kNotDecodable = 0;
 inline constexpr int kBech32 = 1;
 inline constexpr int kBech32m = 2;
 
+// Caller buffer sizes: the lowercased HRP with its terminator, the data values
+// of one address without the checksum, and the one-line refusal reason.
+inline constexpr size_t kHrpBufferSize = 16;
+inline constexpr size_t kMaxDataValues = 65;
+inline constexpr size_t kAddressErrorSize = 160;
+
 // Reverse of the BIP-173 alphabet: value 0..31 for each alphabet character in
 // lower and upper case, -1 for every other code.
 extern const int8_t BECH32_CHARSET_REV[128];

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "address/bech32.h"
 #include "mining/probes.h"
 
 namespace frontend {
@@ -47,10 +48,14 @@ const Command kCommands[] = {
     {"--help", "-h", false, run_help},
     {"--version", "-v", false, run_version},
     {"--selftest", nullptr, false, mining::run_selftest},
+    {"--engine-check", nullptr, false, mining::run_engine_check},
     {"--compact-test", nullptr, false, mining::run_compact_test},
     {"--diff-target", nullptr, true, mining::run_diff_target},
     {"--target-test", nullptr, false, mining::run_target_test},
     {"--header-test", nullptr, false, mining::run_header_test},
+    {"--nonce-test", nullptr, false, mining::run_nonce_test},
+    {"--address-test", nullptr, false, address::run_address_test},
+    {"--validate-address", nullptr, true, address::run_validate_address},
     {"--test-hex", nullptr, true, mining::run_test_hex},
     {"--test-dsha", nullptr, true, mining::run_test_dsha},
     {"--test-hexfile", nullptr, true, mining::run_test_hexfile},
