@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "mining/benchmark.h"
 #include "mining/submission.h"
 #include "stratum/network.h"
 
@@ -20,9 +21,8 @@ int launch_from_command_line(const RunOptions&) {
   return 2;
 }
 
-int run_benchmark_command(const RunOptions&) {
-  std::fputs("error: the benchmark is not available in this build yet\n", stderr);
-  return 2;
+int run_benchmark_command(const RunOptions& options) {
+  return mining::run_benchmark(options.threads, options.seconds);
 }
 
 int run_wizard_command(const RunOptions&) {

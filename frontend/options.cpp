@@ -7,6 +7,7 @@
 #include "frontend/safe_copy.h"
 #include "mining/sha256d.h"
 #include "mining/submission.h"
+#include "mining/workers.h"
 #include "platform/cpu.h"
 #include "stratum/handshake.h"
 #include "stratum/network.h"
@@ -74,7 +75,9 @@ RunOptions parse_run_options(int argc, char** argv) {
     } else if (is("--engine") && has_value) {
       mining::g_fast_engine = std::strcmp(argv[++i], "fast") == 0 ? 1 : 0;
     } else if (is("--no-affinity")) {
-      // Pinning is off unless asked for; nothing to undo.
+      mining::g_affinity = 0;
+    } else if (is("--affinity")) {
+      mining::g_affinity = 1;
     } else if (is("--tls")) {
       o.tls = true;
     } else if (is("--tls2")) {

@@ -18,4 +18,8 @@ int run_test_hexfile(const char* path);
 int run_test_dshafile(const char* path);
 int run_header_test(const char* unused);
 
+// Job, header and worker rules.
+int run_engine_check(const char* unused);
+int run_nonce_test(const char* unused);
+
 }  // namespace mining

@@ -1,17 +1,39 @@
 #include "mining/sha256d.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 namespace mining {
 
 int g_fast_engine = 1;
 
+namespace {
+
+// OpenSSL 3 keeps a reference count on the fetched digest object, and every
+// context copy or init adjusts it. Threads sharing one digest object fight
+// over that one cache line (15 threads then hash slower than 3), so each
+// thread fetches SHA-256 from a library context of its own, once.
+struct ThreadDigest {
+  OSSL_LIB_CTX* libctx = nullptr;
+  EVP_MD* md = nullptr;
+  ThreadDigest() {
+    libctx = OSSL_LIB_CTX_new();
+    if (libctx) md = EVP_MD_fetch(libctx, "SHA256", nullptr);
+    if (!md) md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  }
+  ~ThreadDigest() {
+    EVP_MD_free(md);
+    OSSL_LIB_CTX_free(libctx);
+  }
+  ThreadDigest(const ThreadDigest&) = delete;
+  ThreadDigest& operator=(const ThreadDigest&) = delete;
+};
+
+}  // namespace
+
 const EVP_MD* sha256_md() {
-  static const EVP_MD* const md = [] {
-    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return fetched ? fetched : EVP_sha256();
-  }();
-  return md;
+  thread_local ThreadDigest digest;
+  return digest.md ? digest.md : EVP_sha256();
 }
 
 int sha256_evp(const uint8_t* data, size_t len, uint8_t out[32]) {

@@ -20,9 +20,9 @@ namespace mining {
 // starts; only read afterwards.
 extern int g_fast_engine;
 
-// The SHA-256 implementation, fetched once for the process. Passing the
-// library's built-in lookup on every init makes OpenSSL 3 take shared locks
-// per call, and many threads then hash slower in total than one.
+// The SHA-256 implementation, fetched once per thread. Passing the library's
+// built-in lookup on every init makes OpenSSL 3 take shared locks per call;
+// contexts made from it are used on the thread that fetched it only.
 const EVP_MD* sha256_md();
 
 // One-shot SHA-256 / SHA-256d. 1 on success, 0 on failure.

@@ -8,9 +8,12 @@
 
 namespace mining {
 
-struct Worker {
+// Each record sits on its own cache lines, so one thread's hot fields never
+// share a line with another's.
+struct alignas(64) Worker {
   int32_t index = 0;          // thread number, 0..n-1
   uint32_t nonce_start = 0;   // index * floor(2^32 / n)
+  uint32_t nonce_last = 0;    // last nonce of this thread's own range
   // The midstate engine's contexts; all null when the thread hashes with the
   // reference engine. md_mid has absorbed header bytes 0..75 and is never finished.
   EVP_MD_CTX* md_mid = nullptr;

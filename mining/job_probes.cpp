@@ -1,0 +1,119 @@
+// --engine-check and --nonce-test: the midstate engine against the reference
+// engine on the built-in test job, the extranonce2 rollover, and the start
+// nonces of worker sets.
+#include <cstdio>
+#include <cstring>
+
+#include "mining/header.h"
+#include "mining/hex.h"
+#include "mining/probes.h"
+#include "mining/sha256d.h"
+#include "mining/workers.h"
+
+namespace mining {
+
+namespace {
+
+void write_counter(Job& job, uint32_t counter) {
+  for (int32_t i = 0; i < effective_en2_len(job.en2_len); ++i) job.en2[i] = static_cast<uint8_t>(counter >> (8 * i));
+}
+
+}  // namespace
+
+int run_engine_check(const char*) {
+  const Job job = make_test_job();
+  Worker worker;
+  if (!worker_alloc_contexts(worker)) {
+    std::fprintf(stderr, "engine-check: EVP alloc failed\n");
+    return 1;
+  }
+  setup_midstate(worker, job);
+  if (!worker.md_mid) {
+    std::fprintf(stderr, "engine-check: midstate setup failed\n");
+    worker_free_contexts(worker);
+    return 1;
+  }
+  bool all_match = true;
+  char ref_hex[65], fast_hex[65];
+  for (uint32_t nonce = 0xa1100000u; nonce <= 0xa1105ccdu; nonce += 0x1eef) {
+    uint8_t header[kHeaderSize], ref[32] = {}, fast[32] = {};
+    build_header(job, nonce, header);
+    dsha_evp(header, sizeof header, ref);
+    const int ok = dsha_fast(worker, nonce, fast);
+    const bool match = ok && std::memcmp(ref, fast, 32) == 0;
+    all_match = all_match && match;
+    to_hex(ref, ref_hex);
+    to_hex(fast, fast_hex);
+    std::printf("engine-check nonce=%08x ref=%s fast=%s %s\n", nonce, ref_hex, fast_hex,
+                match ? "MATCH" : "MISMATCH");
+  }
+
+  Job zero{};
+  zero.valid = 1;
+  Worker worker2;
+  worker_alloc_contexts(worker2);
+  uint8_t fastz[32] = {}, refz[32] = {}, header[kHeaderSize];
+  int okz = 0;
+  if (worker2.md_work && setup_midstate(worker2, zero)) okz = dsha_fast(worker2, 0, fastz);
+  build_header(zero, 0, header);
+  dsha_evp(header, sizeof header, refz);
+  const bool zmatch = okz && std::memcmp(fastz, refz, 32) == 0;
+  all_match = all_match && zmatch;
+  to_hex(fastz, fast_hex);
+  to_hex(refz, ref_hex);
+  std::printf("engine-check zero-header okz=%d fast=%s ref=%s %s\n", okz, fast_hex, ref_hex,
+              zmatch ? "MATCH" : "MISMATCH");
+
+  worker_free_contexts(worker);
+  worker_free_contexts(worker2);
+  std::printf("engine-check %s\n", all_match ? "OK" : "FAILED");
+  return all_match ? 0 : 1;
+}
+
+int run_nonce_test(const char*) {
+  Job job = make_test_job();
+  std::strcpy(job.job_id, "nt");
+  std::memset(job.ntime, 0, sizeof job.ntime);
+  bool ok = true;
+  char before_hex[65], after_hex[65];
+
+  for (int32_t en2_len = 1; en2_len <= 4; ++en2_len) {
+    Worker w;
+    worker_alloc_contexts(w);
+    job.en2_len = en2_len;
+    uint8_t before[32] = {}, after[32] = {};
+    write_counter(job, 0);
+    if (w.md_work && setup_midstate(w, job)) dsha_fast(w, 0xFFFFFFFFu, before);
+    write_counter(job, 1);
+    if (w.md_work && setup_midstate(w, job)) dsha_fast(w, 0, after);
+    const int differs = std::memcmp(before, after, 32) != 0;
+    to_hex(before, before_hex);
+    to_hex(after, after_hex);
+    std::printf("NONCEWRAP en2_len=%d before=%s after=%s differs=%d\n", en2_len, before_hex, after_hex,
+                differs);
+    if (!differs) {
+      std::printf("  FAILED: hash did not change after extranonce2 rollover (en2_len=%d)\n", en2_len);
+      ok = false;
+    }
+    worker_free_contexts(w);
+  }
+
+  static const int kCounts[] = {1, 2, 3, 4, 5, 7, 8, 16, 17, 32, 64, 255};
+  for (int n : kCounts) {
+    int overlap = 0, monotonic = 1;
+    for (int i = 0; i < n; ++i) {
+      for (int j = i + 1; j < n; ++j)
+        if (start_nonce(i, n) == start_nonce(j, n)) overlap = 1;
+      if (i > 0 && !(start_nonce(i, n) > start_nonce(i - 1, n))) monotonic = 0;
+    }
+    std::printf("DISJOINT threads=%d overlap=%d monotonic=%d\n", n, overlap, monotonic);
+    if (overlap || !monotonic) {
+      std::printf("  FAILED: thread nonce ranges not disjoint (threads=%d)\n", n);
+      ok = false;
+    }
+  }
+  std::printf("nonce-test %s\n", ok ? "OK" : "FAILED");
+  return ok ? 0 : 1;
+}
+
+}  // namespace mining

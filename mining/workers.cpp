@@ -1,0 +1,163 @@
+#include "mining/workers.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "mining/engine.h"
+#include "mining/hex.h"
+#include "mining/header.h"
+#include "mining/state.h"
+#include "mining/submission.h"
+#include "mining/targets.h"
+#include "platform/clock.h"
+#include "platform/cpu.h"
+#include "platform/threads.h"
+
+namespace mining {
+
+std::atomic<int32_t> t_stop{0};
+std::atomic<int32_t> g_paused{0};
+int g_affinity = 0;
+
+namespace {
+
+// Nonces hashed per pass between looks at the share target and the pause flag.
+constexpr uint32_t kPassNonces = 4096;
+// Hashes are added to the shared counter once this many have accumulated.
+constexpr uint64_t kFlushHashes = 4096;
+
+// A worker's private copy of the job and where it stands in it.
+struct Position {
+  Job job{};
+  int32_t gen = 0;        // job generation taken; 0 = none yet
+  uint32_t next = 0;      // next nonce to hash
+  uint32_t en2_counter = 0;
+  u256 net_target;
+  bool header_changed = true;
+};
+
+void take_job(const Worker& w, Position& p, int32_t gen) {
+  {
+    std::lock_guard<std::mutex> guard(G.lock);
+    p.job = G.job;
+  }
+  load_en1b(p.job.en1);
+  p.job.en2_len = effective_en2_len(g_en2_len.load(std::memory_order_relaxed));
+  p.en2_counter = 0;
+  p.next = w.nonce_start;
+  target_from_compact(p.net_target, p.job.nbits);
+  p.gen = gen;
+  p.header_changed = true;
+}
+
+void write_en2(Position& p) {
+  for (int32_t i = 0; i < p.job.en2_len; ++i) p.job.en2[i] = static_cast<uint8_t>(p.en2_counter >> (8 * i));
+}
+
+void report_hit(const Position& p, const Hit& h) {
+  offer_found_share(h.nonce, p.job.job_id, p.job.ntime_hex, p.job.en2, p.job.en2_len);
+  if (h.block_met) {
+    char hex[65];
+    to_hex(h.digest.data(), hex);
+    std::fprintf(stderr, "\n*** BLOCK CANDIDATE FOUND *** job=%s nonce=%08x hash=%s share_target_met=%d\n\n",
+                 p.job.job_id, h.nonce, hex, h.share_met);
+    G.blocks.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+}  // namespace
+
+uint32_t start_nonce(int i, int n) {
+  const uint32_t step = static_cast<uint32_t>((uint64_t{1} << 32) / static_cast<uint64_t>(n));
+  return static_cast<uint32_t>(i) * step;
+}
+
+WorkerSet spawn_workers(int n) {
+  if (n < 1) n = 1;
+  WorkerSet set;
+  set.records = std::make_unique<Worker[]>(static_cast<size_t>(n));
+  t_stop.exchange(0);
+  for (int i = 0; i < n; ++i) {
+    Worker& w = set.records[i];
+    w.index = i;
+    w.nonce_start = start_nonce(i, n);
+    w.nonce_last = i + 1 < n ? start_nonce(i + 1, n) - 1 : 0xFFFFFFFFu;
+  }
+  set.threads.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) set.threads.emplace_back(worker_fn, std::ref(set.records[i]));
+  return set;
+}
+
+void stop_workers(WorkerSet& set) {
+  t_stop.exchange(1);
+  for (std::thread& t : set.threads)
+    if (t.joinable()) t.join();
+  set.threads.clear();
+  set.records.reset();
+}
+
+void worker_fn(Worker& w) {
+  HashEngine engine(w);
+  if (g_affinity && w.index >= 1) platform::pin_current_thread(w.index % platform::logical_cpu_count());
+
+  Position p;
+  p.next = w.nonce_start;
+  uint64_t unflushed = 0;
+  Hit hits[kScanBatch];
+
+  while (!t_stop.load(std::memory_order_relaxed)) {
+    if (g_paused.load(std::memory_order_relaxed)) {
+      platform::sleep_ms(50);
+      continue;
+    }
+    const int32_t gen = G.job_gen.load(std::memory_order_acquire);
+    if (G.has_job.load(std::memory_order_acquire) && gen != p.gen) take_job(w, p, gen);
+    if (p.gen == 0) {
+      platform::sleep_ms(10);
+      continue;
+    }
+    u256 share_target;
+    {
+      std::lock_guard<std::mutex> guard(G.lock);
+      share_target = G.share_target;
+    }
+
+    // One pass: up to kPassNonces nonces in batches; t_stop and a new job
+    // are looked at between batches.
+    for (uint32_t done = 0; done < kPassNonces;) {
+      if (t_stop.load(std::memory_order_relaxed)) break;
+      if (done > 0 && G.job_gen.load(std::memory_order_relaxed) != p.gen) break;
+      if (p.header_changed) {
+        write_en2(p);
+        engine.prime(p.job);
+        p.header_changed = false;
+      }
+      uint32_t batch = kScanBatch;
+      if (batch > kPassNonces - done) batch = kPassNonces - done;
+      const uint32_t left_in_range = w.nonce_last - p.next;  // one less than the count
+      if (batch - 1 > left_in_range) batch = left_in_range + 1;
+
+      uint32_t hashed = 0;
+      const uint32_t n_hits = engine.scan(p.next, batch, share_target, p.net_target, hits, &hashed);
+      for (uint32_t k = 0; k < n_hits; ++k) report_hit(p, hits[k]);
+
+      unflushed += hashed;
+      if (unflushed >= kFlushHashes) {
+        G.hashes.fetch_add(unflushed, std::memory_order_relaxed);
+        unflushed = 0;
+      }
+      done += batch;
+      if (batch - 1 == left_in_range) {
+        // End of this thread's range: next extranonce2, back to the start.
+        ++p.en2_counter;
+        p.header_changed = true;
+        p.next = w.nonce_start;
+      } else {
+        p.next += batch;
+      }
+    }
+  }
+  if (unflushed) G.hashes.fetch_add(unflushed, std::memory_order_relaxed);
+}
+
+}  // namespace mining

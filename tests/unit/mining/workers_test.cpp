@@ -1,0 +1,247 @@
+// Worker threads: start nonces, range rollover, share hand-off through the
+// slot, pause and stop. These tests run real threads; they are also built
+// under ThreadSanitizer.
+#include "mining/workers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "mining/header.h"
+#include "mining/hex.h"
+#include "mining/sha256d.h"
+#include "mining/state.h"
+#include "mining/submission.h"
+
+namespace mining {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Share {
+  uint32_t nonce;
+  std::string job_id, ntime, en2hex;
+};
+
+// Takes the waiting share (as the session thread does), or returns false.
+bool take_share(Share* out) {
+  if (!found_share_waiting()) return false;
+  out->nonce = g_found_nonce;
+  out->job_id = g_found_jobid;
+  out->ntime = g_found_time_hex;
+  out->en2hex = g_found_en2hex;
+  clear_found_share();
+  return true;
+}
+
+// Publishes a job the way the message reader does.
+void publish(const Job& job, const u256& share_target) {
+  {
+    std::lock_guard<std::mutex> guard(G.lock);
+    G.job = job;
+    G.share_target = share_target;
+  }
+  G.job_gen.fetch_add(1, std::memory_order_release);
+  G.has_job.exchange(1);
+}
+
+Job test_job(const char* id) {
+  Job j = make_test_job();
+  std::strcpy(j.job_id, id);
+  j.nbits = 0x1d00ffff;  // a network target no test digest meets
+  return j;
+}
+
+// The digest a submitted share names, recomputed from scratch.
+Digest share_digest(const Job& published, const Share& s) {
+  Job j = published;
+  load_en1b(j.en1);
+  j.en2_len = static_cast<int32_t>(s.en2hex.size() / 2);
+  EXPECT_EQ(from_hex(s.en2hex.c_str(), j.en2, static_cast<size_t>(j.en2_len)), 0);
+  uint8_t h[80];
+  build_header(j, s.nonce, h);
+  Digest d{};
+  dsha_evp(h, 80, d.data());
+  return d;
+}
+
+class WorkersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    G.has_job.exchange(0);
+    G.job_gen.store(0);
+    g_paused.store(0);
+    g_en2_len.store(4);
+    const uint8_t en1[4] = {0xde, 0xad, 0xbe, 0xef};
+    store_en1b(en1);
+    clear_found_share();
+  }
+  void TearDown() override {
+    t_stop.exchange(1);
+    clear_found_share();
+  }
+};
+
+TEST(StartNonce, SpreadsEvenly) {
+  EXPECT_EQ(start_nonce(0, 1), 0u);
+  EXPECT_EQ(start_nonce(1, 3), 0x55555555u);
+  EXPECT_EQ(start_nonce(2, 3), 0xAAAAAAAAu);
+  EXPECT_EQ(start_nonce(1, 255), 0x01010101u);
+  EXPECT_EQ(start_nonce(254, 255), 254u * 0x01010101u);
+}
+
+TEST_F(WorkersTest, SpawnGivesEachThreadItsOwnRange) {
+  WorkerSet set = spawn_workers(3);
+  ASSERT_EQ(set.count(), 3);
+  EXPECT_EQ(set.records[0].nonce_last, 0x55555554u);
+  EXPECT_EQ(set.records[1].nonce_start, 0x55555555u);
+  EXPECT_EQ(set.records[2].nonce_last, 0xFFFFFFFFu);
+  stop_workers(set);
+}
+
+TEST_F(WorkersTest, EndOfRangeMovesToNextExtranonceTwoAndRestartsAtTheStart) {
+  // A worker that owns only the last 256 nonces: every nonce is a share.
+  u256 all;
+  all.limb.fill(~0ull);
+  publish(test_job("roll"), all);
+  Worker w;
+  w.nonce_start = 0xFFFFFF00u;
+  w.nonce_last = 0xFFFFFFFFu;
+  t_stop.exchange(0);
+  std::thread t(worker_fn, std::ref(w));
+  std::set<std::string> en2_seen;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (en2_seen.size() < 3 && Clock::now() < deadline) {
+    Share s;
+    if (!take_share(&s)) {
+      std::this_thread::yield();
+      continue;
+    }
+    EXPECT_GE(s.nonce, 0xFFFFFF00u) << "a nonce outside the thread's range";
+    en2_seen.insert(s.en2hex);
+  }
+  t_stop.exchange(1);
+  t.join();
+  EXPECT_TRUE(en2_seen.count("00000000"));
+  EXPECT_TRUE(en2_seen.count("01000000")) << "the rollover bumps extranonce2 (little-endian)";
+}
+
+TEST_F(WorkersTest, ShareMeetingOnlyTheNetworkTargetIsHandedOver) {
+  Job j = test_job("net");
+  j.nbits = 0x2000ffff;  // about one digest in 256 meets it
+  publish(j, u256{});     // a zero share target nothing meets
+  WorkerSet set = spawn_workers(1);
+  Share s{};
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  bool got = false;
+  while (!got && Clock::now() < deadline) got = take_share(&s);
+  stop_workers(set);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(s.job_id, "net");
+  u256 net;
+  target_from_compact(net, j.nbits);
+  EXPECT_EQ(target_le(share_digest(j, s), net), 1);
+  EXPECT_GE(G.blocks.load(), 1u);
+}
+
+TEST_F(WorkersTest, RacingWorkersNeverPublishAHalfWrittenShare) {
+  // An easy target and many threads: the slot is contended all the time. Every
+  // share read must be whole: its fields together name a digest that meets
+  // the target of the job it names.
+  u256 easy;
+  target_from_diff(easy, 1.0 / 65536);  // about one nonce in 4
+  Job jobs[2] = {test_job("ja"), test_job("jb")};
+  jobs[1].version = 2;
+  publish(jobs[0], easy);
+  WorkerSet set = spawn_workers(8);
+  int checked = 0, which = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (checked < 300 && Clock::now() < deadline) {
+    Share s;
+    if (!take_share(&s)) continue;
+    const Job& named = s.job_id == "ja" ? jobs[0] : jobs[1];
+    ASSERT_TRUE(s.job_id == "ja" || s.job_id == "jb") << s.job_id;
+    ASSERT_EQ(s.ntime, "6b0cfb17");
+    ASSERT_EQ(s.en2hex.size(), 8u);
+    ASSERT_EQ(target_le(share_digest(named, s), easy), 1) << "nonce " << s.nonce << " en2 " << s.en2hex;
+    if (++checked % 200 == 0) publish(jobs[which ^= 1], easy);  // switch jobs under load
+  }
+  stop_workers(set);
+  EXPECT_EQ(checked, 300) << "shares seen before the deadline";
+}
+
+TEST_F(WorkersTest, PauseHoldsHashingAndStopJoinsPromptly) {
+  publish(test_job("p"), u256{});
+  WorkerSet set = spawn_workers(2);
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (G.hashes.load() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GT(G.hashes.load(), 0u);
+
+  g_paused.exchange(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // passes in flight finish
+  const uint64_t paused_at = G.hashes.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(G.hashes.load(), paused_at) << "no hashing while paused";
+
+  g_paused.exchange(0);
+  while (G.hashes.load() == paused_at && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GT(G.hashes.load(), paused_at) << "hashing resumes";
+
+  const auto before = Clock::now();
+  stop_workers(set);
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(5)) << "stop must not wait for a whole range";
+}
+
+TEST_F(WorkersTest, WorkersWaitForTheFirstJob) {
+  const uint64_t before = G.hashes.load();
+  WorkerSet set = spawn_workers(2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  stop_workers(set);
+  EXPECT_EQ(G.hashes.load(), before);
+}
+
+TEST(Submission, LineFormatAndEscaping) {
+  static std::string sent;
+  auto capture = [](const char* line) {
+    sent = line;
+    return 1;
+  };
+  struct Case {
+    const char* worker;
+    const char* want;
+  } cases[] = {
+      {"vrc1wallet.rig1",
+       "{\"id\":100,\"method\":\"mining.submit\",\"params\":[\"vrc1wallet.rig1\",\"1f\",\"01000000\","
+       "\"65a1b2c3\",\"0000abcd\"]}\n"},
+      {"a\"b\\c\n",
+       "{\"id\":100,\"method\":\"mining.submit\",\"params\":[\"a\\\"b\\\\c\\u000a\",\"1f\",\"01000000\","
+       "\"65a1b2c3\",\"0000abcd\"]}\n"},
+  };
+  for (const Case& c : cases) {
+    std::strcpy(g_worker, c.worker);
+    const uint8_t en2[4] = {1, 0, 0, 0};
+    ASSERT_TRUE(offer_found_share(0xabcd, "1f", "65a1b2c3", en2, 4));
+    EXPECT_FALSE(offer_found_share(1, "x", "y", en2, 4)) << "a full slot drops further shares";
+    submit_found(capture);
+    clear_found_share();
+    EXPECT_EQ(sent, c.want);
+  }
+  std::string long_name(300, 'w');
+  std::strcpy(g_worker, long_name.c_str());
+  const uint8_t en2[1] = {0xab};
+  ASSERT_TRUE(offer_found_share(0xffffffff, "j", "t", en2, 1));
+  submit_found(capture);
+  clear_found_share();
+  EXPECT_EQ(sent, "{\"id\":100,\"method\":\"mining.submit\",\"params\":[\"" + std::string(250, 'w') +
+                      "\",\"j\",\"ab\",\"t\",\"ffffffff\"]}\n");
+  g_worker[0] = '\0';
+}
+
+}  // namespace
+}  // namespace mining
