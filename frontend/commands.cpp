@@ -9,6 +9,7 @@
 
 #include "address/bech32.h"
 #include "mining/probes.h"
+#include "stratum/probes.h"
 
 namespace frontend {
 
@@ -52,6 +53,7 @@ const Command kCommands[] = {
     {"--compact-test", nullptr, false, mining::run_compact_test},
     {"--diff-target", nullptr, true, mining::run_diff_target},
     {"--target-test", nullptr, false, mining::run_target_test},
+    {"--json-fuzz-file", nullptr, true, stratum::run_json_fuzz_file},
     {"--header-test", nullptr, false, mining::run_header_test},
     {"--nonce-test", nullptr, false, mining::run_nonce_test},
     {"--address-test", nullptr, false, address::run_address_test},

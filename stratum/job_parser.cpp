@@ -1,0 +1,124 @@
+// mining.notify -> Job. Runs on whichever thread calls it; the tree it parses
+// is its own and is freed before it returns.
+#include "stratum/job_parser.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "mining/hex.h"
+#include "stratum/json_reader.h"
+
+namespace stratum {
+
+namespace {
+
+// Indices into the notify's params array.
+enum NotifyParam {
+  kJobId = 0,
+  kPrevhash = 1,
+  kCoinb1 = 2,
+  kCoinb2 = 3,
+  kBranches = 4,
+  kVersion = 5,
+  kNbits = 6,
+  kNtime = 7,
+  // Index 8, clean_jobs, is not read: every new job replaces the old one.
+};
+
+// The elements that must be strings for the notify to be read at all.
+constexpr NotifyParam kStringParams[] = {kJobId, kPrevhash, kCoinb1, kCoinb2,
+                                         kVersion, kNbits, kNtime};
+
+constexpr int32_t kMaxCoinbasePart = 1024;  // bytes, the size of Job::coinb1/coinb2
+constexpr int32_t kMaxBranches = 64;
+
+// A coinbase half. An odd last digit is dropped; fewer than 2 digits, more
+// than 1024 bytes or a non-hex digit make the job unusable. The length is
+// recorded even when it is too large.
+bool decode_coinbase_part(const char* hex, uint8_t* out, int32_t* out_len) {
+  const size_t digits = std::strlen(hex);
+  if (digits < 2) return false;
+  // Strings are at most 4095 bytes, so this fits.
+  const int32_t n = static_cast<int32_t>(digits / 2);
+  *out_len = n;
+  if (n > kMaxCoinbasePart) return false;
+  return mining::from_hex(hex, out, static_cast<size_t>(n)) == 0;
+}
+
+// Exactly 8 hex digits read as a big-endian 32-bit number.
+bool decode_be32(const char* hex, uint32_t* out) {
+  uint8_t b[4];
+  if (std::strlen(hex) != 8 || mining::from_hex(hex, b, 4) != 0) return false;
+  *out = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+  return true;
+}
+
+// Exactly 64 hex digits in text order (prevhash and each merkle branch).
+bool decode_hash(const JsonValue* v, uint8_t out[32]) {
+  return v->type == J_STR && std::strlen(v->str) == 64 && mining::from_hex(v->str, out, 32) == 0;
+}
+
+// Copies at most n bytes of src, stopping at its terminator. The destination
+// must hold n + 1 bytes and be zero already.
+void copy_prefix(char* dst, const char* src, size_t n) {
+  for (size_t i = 0; i < n && src[i] != '\0'; ++i) dst[i] = src[i];
+}
+
+void fill_job(const JsonValue* params, mining::Job& job) {
+  JsonValue* const* p = params->items;
+  // Job::job_id holds 31 characters and a terminator.
+  copy_prefix(job.job_id, p[kJobId]->str, sizeof job.job_id - 1);
+
+  // From here a failed check only clears valid and the rest is still read,
+  // except for an oversized branch list.
+  job.valid = decode_hash(p[kPrevhash], job.prevhash) ? 1 : 0;
+  if (!decode_coinbase_part(p[kCoinb1]->str, job.coinb1, &job.coinb1_len)) job.valid = 0;
+  if (!decode_coinbase_part(p[kCoinb2]->str, job.coinb2, &job.coinb2_len)) job.valid = 0;
+
+  // The branch list is optional: anything but an array means no branches.
+  const JsonValue* branches = p[kBranches];
+  if (branches->type == J_ARR) {
+    if (branches->count > kMaxBranches) {
+      job.valid = 0;
+      return;
+    }
+    job.merkle_count = branches->count;
+    for (int32_t i = 0; i < branches->count; ++i) {
+      if (!decode_hash(branches->items[i], job.merkle_branch[i])) job.valid = 0;
+    }
+  }
+
+  if (!decode_be32(p[kVersion]->str, &job.version)) job.valid = 0;
+
+  // ntime is echoed back in submissions, so its text is kept even when it is
+  // too short to decode; only a non-hex digit among the first 8 is an error.
+  const char* ntime = p[kNtime]->str;
+  if (std::strlen(ntime) >= 8 && mining::from_hex(ntime, job.ntime, 4) != 0) job.valid = 0;
+  copy_prefix(job.ntime_hex, ntime, sizeof job.ntime_hex - 1);
+
+  if (!decode_be32(p[kNbits]->str, &job.nbits)) job.valid = 0;
+}
+
+}  // namespace
+
+int parse_notify_json(const char* text, uint32_t len, mining::Job& job) {
+  std::memset(&job, 0, sizeof job);
+  JsonValue* root = json_parse(text, len);
+  if (!root) return 0;
+
+  // Elements 0 to 7 must be present; the clean-jobs flag may be missing.
+  const JsonValue* params = jobj(root, "params");
+  bool usable = params && params->type == J_ARR && params->count > kNtime;
+  if (usable) {
+    for (NotifyParam i : kStringParams) {
+      if (params->items[i]->type != J_STR) usable = false;
+    }
+  }
+  // A notify of the wrong shape leaves every field zero.
+  if (usable) fill_job(params, job);
+
+  jfree(root);
+  return job.valid;
+}
+
+}  // namespace stratum
