@@ -1,14 +1,40 @@
 #include "frontend/launch.h"
 
 #include <cstdio>
+#include <thread>
 
+#include "frontend/console.h"
 #include "mining/benchmark.h"
 #include "mining/submission.h"
+#include "platform/process.h"
 #include "stratum/network.h"
+#include "stratum/session.h"
 
 namespace frontend {
 
-int launch_from_command_line(const RunOptions&) {
+namespace {
+
+// Interrupt and termination only ask for a stop; the session winds down.
+void on_sig(int) { stratum::g_stop.store(1); }
+
+}  // namespace
+
+void launch(int threads, double difficulty) {
+  platform::install_stop_signals(on_sig);
+  // The console thread is never joined: it may still be blocked reading
+  // standard input when the process ends.
+  try {
+    std::thread(ctrl_reader_fn).detach();
+  } catch (...) {
+    // Without a console the miner still runs; only signals stop it.
+  }
+  stratum::run_session(threads, difficulty);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  platform::exit_now(0);
+}
+
+int launch_from_command_line(const RunOptions& options) {
   if (stratum::N.ep_count <= 0 || mining::g_worker[0] == '\0') {
     std::fputs(
         "error: incomplete configuration - both --url <host:port> and --worker "
@@ -17,8 +43,7 @@ int launch_from_command_line(const RunOptions&) {
         stderr);
     return 2;
   }
-  std::fputs("error: mining sessions are not available in this build yet\n", stderr);
-  return 2;
+  launch(options.threads, options.difficulty);
 }
 
 int run_benchmark_command(const RunOptions& options) {

@@ -9,6 +9,10 @@ namespace frontend {
 // when not), then mines until a stop is requested.
 int launch_from_command_line(const RunOptions& options);
 
+// Mines with the settings in place until a stop is requested, then ends the
+// process with status 0. Used by the command line and the wizard.
+[[noreturn]] void launch(int threads, double difficulty);
+
 // The hashing benchmark on the configured threads and engine.
 int run_benchmark_command(const RunOptions& options);
 

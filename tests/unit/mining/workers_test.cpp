@@ -114,21 +114,28 @@ TEST_F(WorkersTest, EndOfRangeMovesToNextExtranonceTwoAndRestartsAtTheStart) {
   w.nonce_last = 0xFFFFFFFFu;
   t_stop.exchange(0);
   std::thread t(worker_fn, std::ref(w));
-  std::set<std::string> en2_seen;
+  // Shares arriving while the slot is full are dropped, so the counters seen
+  // are a sample; in the order taken they never go back, and they move on.
+  std::set<uint32_t> seen;
+  uint32_t last = 0;
   const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (en2_seen.size() < 3 && Clock::now() < deadline) {
+  while (seen.size() < 3 && Clock::now() < deadline) {
     Share s;
     if (!take_share(&s)) {
       std::this_thread::yield();
       continue;
     }
     EXPECT_GE(s.nonce, 0xFFFFFF00u) << "a nonce outside the thread's range";
-    en2_seen.insert(s.en2hex);
+    uint8_t en2[4];
+    ASSERT_EQ(from_hex(s.en2hex.c_str(), en2, 4), 0) << s.en2hex;
+    const uint32_t counter = en2[0] | (en2[1] << 8) | (en2[2] << 16) | (uint32_t{en2[3]} << 24);
+    EXPECT_GE(counter, last) << "extranonce2 counter went back";
+    last = counter;
+    seen.insert(counter);
   }
   t_stop.exchange(1);
   t.join();
-  EXPECT_TRUE(en2_seen.count("00000000"));
-  EXPECT_TRUE(en2_seen.count("01000000")) << "the rollover bumps extranonce2 (little-endian)";
+  EXPECT_EQ(seen.size(), 3u) << "the rollover moves to the next extranonce2 value";
 }
 
 TEST_F(WorkersTest, ShareMeetingOnlyTheNetworkTargetIsHandedOver) {

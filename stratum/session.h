@@ -1,0 +1,33 @@
+// The mining run once the settings are known: connect with failover,
+// handshake, message reader, workers, share submission, statistics, and
+// reconnects, until a stop is requested. Runs on the main thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace stratum {
+
+// Set by the RESTART command: the running session ends and connects again.
+// Cleared when a session starts.
+extern std::atomic<int32_t> g_restart_req;
+// Set by the THREADS command (1..256): the session restarts its workers with
+// that count when it differs from the running one. Cleared when acted on.
+extern std::atomic<int32_t> g_want_threads;
+
+// Mines with `threads` workers and a starting share difficulty (0 or less:
+// difficulty 1) until g_stop is set; returns only then.
+void run_session(int threads, double difficulty);
+
+// Handles one line the pool sent on the live connection (notify,
+// set_difficulty, set_extranonce, or a share reply). `over` marks a line that
+// was cut at the reader's limit. Message-reader thread.
+void handle_pool_line(const char* line, int len, int over);
+
+// The message-reader thread body: first the notifications the handshake
+// kept, then every line of slot g_slot until the connection closes.
+void net_reader_fn(std::vector<std::string> kept);
+
+}  // namespace stratum

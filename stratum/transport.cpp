@@ -1,0 +1,305 @@
+// Plain and TLS transport for the Stratum connection of each endpoint slot.
+//
+// TLS sharing: the message reader reads a session while the session thread
+// writes submissions to it, and OpenSSL forbids two threads inside one SSL at
+// once. Each slot's SSL is therefore used only under that slot's mutex, and
+// once verified its socket is non-blocking, so SSL_read/SSL_write return
+// WANT_READ/WANT_WRITE at once instead of sleeping with the lock held. The
+// waiting is done by poll() outside the lock: an idle reader never keeps a
+// writer out, and net_shutdown (shutdown(2) makes the socket readable at end
+// of stream) still wakes the reader.
+#include "stratum/transport.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/net.h"
+#include "stratum/network.h"
+
+namespace stratum {
+
+// The slot's socket is handed to the platform layer as is.
+static_assert(kInvalidSocket == platform::kNoSocket);
+
+namespace {
+
+constexpr int kSlots = 2;
+constexpr size_t kMaxLine = kLineBufferSize - 1;
+
+// A TLS wait is re-checked this often. Normally the poll() wakes on data, but
+// if the other thread's SSL call pulled a record into the session's own
+// buffer, the socket shows nothing and only a retry under the lock finds it.
+constexpr int kTlsWaitStepMs = 1000;
+
+// Read-ahead of one slot: bytes received but not yet handed out as a line.
+// Only the slot's current reader touches it (the handshake on the session
+// thread, then the message reader, which starts after the handshake's last
+// read); net_connect and net_close empty it while no reader runs.
+struct ReadAhead {
+  char data[16 * 1024];  // one maximal TLS record
+  size_t begin = 0;
+  size_t end = 0;
+};
+ReadAhead g_read_ahead[kSlots];
+
+// Held around every SSL call on g_ssl[slot] once the session is shared.
+std::mutex g_ssl_lock[kSlots];
+
+bool valid_slot(int slot) { return slot >= 0 && slot < kSlots; }
+
+void reset_read_ahead(int slot) {
+  g_read_ahead[slot].begin = 0;
+  g_read_ahead[slot].end = 0;
+}
+
+// The process's one TLS client context, made on first use with the settings
+// it keeps for the life of the process.
+bool ensure_ssl_ctx() {
+  if (g_ssl_ctx != nullptr) return true;
+  platform::ignore_sigpipe();
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  if (ctx == nullptr) {
+    std::fprintf(stderr, "tls: SSL_CTX_new failed\n");
+    return false;
+  }
+  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  if (g_tls_ca_path[0] != '\0') {
+    if (SSL_CTX_load_verify_locations(ctx, g_tls_ca_path, nullptr) != 1) {
+      std::fprintf(stderr, "tls: could not load CA bundle '%s'\n", g_tls_ca_path);
+      SSL_CTX_set_default_verify_paths(ctx);
+    }
+  } else {
+    SSL_CTX_set_default_verify_paths(ctx);
+  }
+  g_ssl_ctx = ctx;
+  return true;
+}
+
+int fail_tls(int slot) {
+  platform::close_socket(N.sock[slot]);
+  N.sock[slot] = kInvalidSocket;
+  return 0;
+}
+
+// Waits for what OpenSSL asked for, outside the lock. False when the socket
+// is unusable.
+bool wait_for_tls(int error, int sock) {
+  int ready = error == SSL_ERROR_WANT_WRITE ? platform::wait_writable(sock, kTlsWaitStepMs)
+                                            : platform::wait_readable(sock, kTlsWaitStepMs);
+  return ready >= 0;
+}
+
+bool retryable(int error, int sys_errno) {
+  return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ||
+         (error == SSL_ERROR_SYSCALL && sys_errno == EINTR);
+}
+
+// One SSL_read or SSL_write under the slot lock, with its error classified
+// before anyone else touches the session.
+template <typename Call>
+int locked_ssl_call(int slot, SSL* ssl, Call call, int* error, int* sys_errno) {
+  std::lock_guard<std::mutex> guard(g_ssl_lock[slot]);
+  ERR_clear_error();
+  errno = 0;
+  int r = call();
+  *error = r > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl, r);
+  *sys_errno = errno;
+  return r;
+}
+
+// Writes part of [data, data+size); the byte count, or 0 on failure.
+long tls_write_some(int slot, const char* data, size_t size) {
+  SSL* ssl = g_ssl[slot];
+  int n = size > INT_MAX ? INT_MAX : static_cast<int>(size);
+  for (;;) {
+    int error = 0;
+    int sys_errno = 0;
+    int r = locked_ssl_call(slot, ssl, [&] { return SSL_write(ssl, data, n); }, &error,
+                            &sys_errno);
+    if (r > 0) return r;
+    if (!retryable(error, sys_errno)) return 0;
+    if (error != SSL_ERROR_SYSCALL && !wait_for_tls(error, N.sock[slot])) return 0;
+  }
+}
+
+// Refills the slot's read-ahead; false at end of stream or on failure.
+bool fill_read_ahead(int slot) {
+  ReadAhead& ra = g_read_ahead[slot];
+  ra.begin = 0;
+  ra.end = 0;
+  SSL* ssl = g_ssl[slot];
+  if (ssl == nullptr) {
+    long n = platform::recv_some(N.sock[slot], ra.data, sizeof(ra.data));
+    if (n < 1) return false;
+    ra.end = static_cast<size_t>(n);
+    return true;
+  }
+  for (;;) {
+    int error = 0;
+    int sys_errno = 0;
+    int r = locked_ssl_call(
+        slot, ssl, [&] { return SSL_read(ssl, ra.data, static_cast<int>(sizeof(ra.data))); },
+        &error, &sys_errno);
+    if (r > 0) {
+      ra.end = static_cast<size_t>(r);
+      return true;
+    }
+    if (!retryable(error, sys_errno)) return false;  // close_notify, reset, shutdown(2)
+    if (error != SSL_ERROR_SYSCALL && !wait_for_tls(error, N.sock[slot])) return false;
+  }
+}
+
+}  // namespace
+
+int net_start_tls(int slot, const char* host) {
+  if (!valid_slot(slot)) return 0;
+  if (!ensure_ssl_ctx()) return fail_tls(slot);
+  SSL* ssl = SSL_new(g_ssl_ctx);
+  if (ssl == nullptr) return fail_tls(slot);
+  if (SSL_set_fd(ssl, N.sock[slot]) != 1) {
+    SSL_free(ssl);
+    return fail_tls(slot);
+  }
+
+  // An address is checked against the certificate's IP entries and sent no
+  // server name (SNI carries host names only); a name is sent and checked,
+  // and "f*.example.com" style partial wildcards are refused.
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+  bool expected_set;
+  if (platform::is_ip_literal(host)) {
+    expected_set = X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1;
+  } else {
+    expected_set = SSL_set_tlsext_host_name(ssl, host) == 1 &&
+                   X509_VERIFY_PARAM_set1_host(param, host, 0) == 1;
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  }
+  // Without the expected identity any certificate of the chain would pass.
+  if (!expected_set) {
+    SSL_free(ssl);
+    return fail_tls(slot);
+  }
+
+  // Leftovers (a CA bundle that did not load) must not be reported as the
+  // handshake's reason.
+  ERR_clear_error();
+  if (SSL_connect(ssl) != 1) {
+    char reason[256];
+    ERR_error_string_n(ERR_get_error(), reason, sizeof(reason));
+    std::fprintf(stderr, "tls: handshake to %s failed: %s\n", host, reason);
+    SSL_free(ssl);
+    return fail_tls(slot);
+  }
+  if (SSL_get_verify_result(ssl) != X509_V_OK) {
+    std::fprintf(stderr,
+                 "tls: certificate verification FAILED for %s (refusing to mine over this "
+                 "connection)\n",
+                 host);
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+    return fail_tls(slot);
+  }
+  // From here on the reader and the writer share the session (see the top
+  // of this file); that needs SSL calls that never sleep.
+  if (!platform::set_blocking(N.sock[slot], false)) {
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+    return fail_tls(slot);
+  }
+  g_ssl[slot] = ssl;
+  std::fprintf(stderr, "tls: connection to %s verified OK (%s)\n", host, SSL_get_version(ssl));
+  return 1;
+}
+
+int net_connect(int slot) {
+  if (!valid_slot(slot)) return 0;
+  reset_read_ahead(slot);
+  const Endpoint& ep = N.ep[slot];
+  platform::Socket s = platform::kNoSocket;
+  {
+    std::vector<platform::NetAddress> addresses = platform::resolve(ep.host, ep.port);
+    if (addresses.empty()) return 0;
+    if (platform::connect_any(addresses, g_stop, &s) != platform::ConnectResult::kConnected)
+      return 0;
+  }
+  platform::enable_keepalive(s);
+  N.sock[slot] = s;
+  if (ep.tls == 0) return 1;
+  return net_start_tls(slot, ep.host);
+}
+
+int net_write(int slot, const char* text) {
+  if (!valid_slot(slot)) return 0;
+  const size_t length = std::strlen(text);
+  size_t sent = 0;
+  while (sent < length) {
+    long n = g_ssl[slot] != nullptr
+                 ? tls_write_some(slot, text + sent, length - sent)
+                 : platform::send_some(N.sock[slot], text + sent, length - sent);
+    if (n <= 0) return 0;
+    sent += static_cast<size_t>(n);
+  }
+  return 1;
+}
+
+int net_readline(int slot, char* buf, int32_t& over) {
+  over = 0;
+  if (!valid_slot(slot)) return -1;
+  ReadAhead& ra = g_read_ahead[slot];
+  size_t stored = 0;
+  for (;;) {
+    if (ra.begin == ra.end && !fill_read_ahead(slot)) return -1;
+    const char* start = ra.data + ra.begin;
+    const size_t available = ra.end - ra.begin;
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', available));
+    const size_t chunk = lf != nullptr ? static_cast<size_t>(lf - start) : available;
+    const size_t room = kMaxLine - stored;
+    const size_t kept = chunk < room ? chunk : room;
+    std::memcpy(buf + stored, start, kept);
+    stored += kept;
+    if (chunk > kept) over = 1;  // the rest of an overlong line is dropped
+    ra.begin += lf != nullptr ? chunk + 1 : chunk;
+    if (lf != nullptr) {
+      buf[stored] = '\0';
+      return static_cast<int>(stored);
+    }
+  }
+}
+
+int read_line(int slot, char* buf) {
+  int32_t over = 0;
+  return net_readline(slot, buf, over) < 0 ? 0 : 1;
+}
+
+void net_shutdown(int slot) {
+  if (!valid_slot(slot)) return;
+  platform::shutdown_both(N.sock[slot]);
+}
+
+void net_close(int slot) {
+  if (!valid_slot(slot)) return;
+  {
+    std::lock_guard<std::mutex> guard(g_ssl_lock[slot]);
+    if (g_ssl[slot] != nullptr) {
+      // Best effort close_notify: the socket may already be shut down.
+      SSL_shutdown(g_ssl[slot]);
+      SSL_free(g_ssl[slot]);
+      g_ssl[slot] = nullptr;
+      ERR_clear_error();
+    }
+  }
+  platform::close_socket(N.sock[slot]);
+  N.sock[slot] = kInvalidSocket;
+  reset_read_ahead(slot);
+}
+
+}  // namespace stratum

@@ -1,0 +1,305 @@
+// Socket layer: resolver-order fallback, the stoppable connect wait,
+// keep-alive timing, readiness waits woken by shutdown, SIGPIPE-free sends and
+// IP-literal detection. All peers are in-process listeners on 127.0.0.1/::1.
+//
+// An address that never answers is made locally by filling the accept queue
+// of a listener that never accepts (backlog 0): Linux then drops further SYNs,
+// even with SYN cookies on, so a new connect stays pending exactly like one to
+// a silent host. Tests that need it skip if the kernel completes it anyway.
+#include "platform/net.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+long elapsed_ms(Clock::time_point since) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+// Owns a socket for the length of a test.
+struct SocketGuard {
+  Socket s = kNoSocket;
+  SocketGuard() = default;
+  explicit SocketGuard(Socket v) : s(v) {}
+  SocketGuard(const SocketGuard&) = delete;
+  SocketGuard& operator=(const SocketGuard&) = delete;
+  ~SocketGuard() { close_socket(s); }
+};
+
+std::vector<NetAddress> addresses_of(const char* ip, int port) {
+  std::vector<NetAddress> list = resolve(ip, port);
+  EXPECT_EQ(list.size(), 1u) << ip;
+  return list;
+}
+
+// A socket bound to the address but not listening: connects to it are refused.
+Socket bind_only(const NetAddress& a) {
+  Socket s = socket(a.family, a.socktype, a.protocol);
+  if (s < 0) return kNoSocket;
+  if (bind(s, reinterpret_cast<const sockaddr*>(a.bytes), a.length) != 0) {
+    close(s);
+    return kNoSocket;
+  }
+  return s;
+}
+
+// A connected pair over 127.0.0.1.
+struct Pair {
+  SocketGuard listener, client, server;
+};
+
+void make_pair(Pair& p) {
+  int port = 0;
+  p.listener.s = listen_tcp("127.0.0.1", 0, 4, &port);
+  ASSERT_NE(p.listener.s, kNoSocket);
+  std::atomic<int32_t> stop{0};
+  ASSERT_EQ(connect_any(resolve("127.0.0.1", port), stop, &p.client.s),
+            ConnectResult::kConnected);
+  p.server.s = accept_client(p.listener.s, 2000);
+  ASSERT_NE(p.server.s, kNoSocket);
+}
+
+// A listener whose accept queue is full, so the next connect to it stays
+// pending. Fills it with short connects until one of them is left waiting.
+struct SilentListener {
+  SocketGuard listener;
+  std::array<SocketGuard, 8> fillers;
+  int port = 0;
+  bool ready = false;
+};
+
+void make_silent(SilentListener& sl) {
+  sl.listener.s = listen_tcp("127.0.0.1", 0, 0, &sl.port);
+  ASSERT_NE(sl.listener.s, kNoSocket);
+  std::atomic<int32_t> stop{0};
+  NetAddress a = addresses_of("127.0.0.1", sl.port).at(0);
+  for (SocketGuard& f : sl.fillers) {
+    if (connect_address(a, stop, &f.s, ConnectWait{2, 100}) == ConnectResult::kFailed) {
+      sl.ready = true;
+      return;
+    }
+  }
+}
+
+TEST(NetConnect, FallsThroughRefusedAddressToTheNextInOrder) {
+  struct Case {
+    const char* refusing;
+    const char* accepting;
+  };
+  const Case cases[] = {{"::1", "127.0.0.1"}, {"127.0.0.1", "::1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("refusing ") + c.refusing + ", accepting " + c.accepting);
+    int port = 0;
+    SocketGuard listener(listen_tcp(c.accepting, 0, 4, &port));
+    if (listener.s == kNoSocket) GTEST_SKIP() << "cannot listen on " << c.accepting;
+    // Claim the same port on the other address without listening: connects
+    // there are refused for certain, not merely probably.
+    std::vector<NetAddress> list = addresses_of(c.refusing, port);
+    SocketGuard claim(bind_only(list.at(0)));
+    if (claim.s == kNoSocket) GTEST_SKIP() << "port " << port << " busy on " << c.refusing;
+    for (const NetAddress& a : addresses_of(c.accepting, port)) list.push_back(a);
+    ASSERT_EQ(numeric_host(list.at(0)), c.refusing);
+    ASSERT_EQ(numeric_host(list.at(1)), c.accepting);
+
+    std::atomic<int32_t> stop{0};
+    SocketGuard client;
+    ASSERT_EQ(connect_any(list, stop, &client.s), ConnectResult::kConnected);
+    SocketGuard accepted(accept_client(listener.s, 2000));
+    EXPECT_NE(accepted.s, kNoSocket) << "the accepting listener never saw the connection";
+    int flags = fcntl(client.s, F_GETFL, 0);
+    EXPECT_EQ(flags & O_NONBLOCK, 0) << "a connected socket is handed out blocking";
+  }
+}
+
+TEST(NetConnect, EmptyAddressListFails) {
+  std::atomic<int32_t> stop{0};
+  Socket s = kNoSocket;
+  EXPECT_EQ(connect_any({}, stop, &s), ConnectResult::kFailed);
+  EXPECT_EQ(s, kNoSocket);
+}
+
+TEST(NetConnect, StopDuringTheWaitAbandonsItWithinAStep) {
+  SilentListener silent;
+  make_silent(silent);
+  if (!silent.ready) GTEST_SKIP() << "kernel completed every connect to a full backlog";
+  std::atomic<int32_t> stop{0};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(300ms);
+    stop.store(1);
+  });
+  Socket s = kNoSocket;
+  Clock::time_point start = Clock::now();
+  ConnectResult r = connect_address(addresses_of("127.0.0.1", silent.port).at(0), stop, &s);
+  long waited = elapsed_ms(start);
+  stopper.join();
+  EXPECT_EQ(r, ConnectResult::kStopped);
+  EXPECT_EQ(s, kNoSocket);
+  // Without the stop this attempt would run its full 10 s.
+  EXPECT_LT(waited, 5000) << "stop was not noticed between waits";
+}
+
+TEST(NetConnect, StopAlreadySetEndsBeforeTheFirstWaitAndSkipsLaterAddresses) {
+  SilentListener silent;
+  make_silent(silent);
+  if (!silent.ready) GTEST_SKIP() << "kernel completed every connect to a full backlog";
+  int open_port = 0;
+  SocketGuard open(listen_tcp("127.0.0.1", 0, 4, &open_port));
+  ASSERT_NE(open.s, kNoSocket);
+  std::vector<NetAddress> list = addresses_of("127.0.0.1", silent.port);
+  list.push_back(addresses_of("127.0.0.1", open_port).at(0));
+
+  std::atomic<int32_t> stop{1};
+  Socket s = kNoSocket;
+  EXPECT_EQ(connect_any(list, stop, &s), ConnectResult::kStopped);
+  EXPECT_EQ(s, kNoSocket);
+  SocketGuard accepted(accept_client(open.s, 200));
+  EXPECT_EQ(accepted.s, kNoSocket) << "an address after the stop was still tried";
+}
+
+TEST(NetConnect, SilentAddressGivesUpAfterItsWaits) {
+  SilentListener silent;
+  make_silent(silent);
+  if (!silent.ready) GTEST_SKIP() << "kernel completed every connect to a full backlog";
+  std::atomic<int32_t> stop{0};
+  Socket s = kNoSocket;
+  Clock::time_point start = Clock::now();
+  ConnectResult r = connect_address(addresses_of("127.0.0.1", silent.port).at(0), stop, &s,
+                                    ConnectWait{3, 50});
+  long waited = elapsed_ms(start);
+  EXPECT_EQ(r, ConnectResult::kFailed);
+  EXPECT_EQ(s, kNoSocket);
+  EXPECT_GE(waited, 100) << "gave up before waiting its steps";
+  EXPECT_LT(waited, 5000);
+}
+
+TEST(NetSocket, KeepAliveUsesNinetySecondTiming) {
+  Pair p;
+  make_pair(p);
+  ASSERT_TRUE(enable_keepalive(p.client.s));
+  struct Option {
+    int level, name, expected;
+    const char* label;
+  };
+  const Option options[] = {{SOL_SOCKET, SO_KEEPALIVE, 1, "SO_KEEPALIVE"},
+                            {IPPROTO_TCP, TCP_KEEPIDLE, 60, "TCP_KEEPIDLE"},
+                            {IPPROTO_TCP, TCP_KEEPINTVL, 10, "TCP_KEEPINTVL"},
+                            {IPPROTO_TCP, TCP_KEEPCNT, 3, "TCP_KEEPCNT"}};
+  for (const Option& o : options) {
+    int value = -1;
+    socklen_t len = sizeof(value);
+    ASSERT_EQ(getsockopt(p.client.s, o.level, o.name, &value, &len), 0) << o.label;
+    EXPECT_EQ(value, o.expected) << o.label;
+  }
+}
+
+TEST(NetSocket, SetBlockingTogglesNonBlockingMode) {
+  Pair p;
+  make_pair(p);
+  ASSERT_TRUE(set_blocking(p.client.s, false));
+  EXPECT_NE(fcntl(p.client.s, F_GETFL, 0) & O_NONBLOCK, 0);
+  char byte;
+  EXPECT_EQ(recv_some(p.client.s, &byte, 1), -1) << "a non-blocking read with no data";
+  ASSERT_TRUE(set_blocking(p.client.s, true));
+  EXPECT_EQ(fcntl(p.client.s, F_GETFL, 0) & O_NONBLOCK, 0);
+}
+
+TEST(NetSocket, ShutdownWakesAThreadWaitingToRead) {
+  Pair p;
+  make_pair(p);
+  int ready = -2;
+  long got = -2;
+  std::thread reader([&] {
+    ready = wait_readable(p.client.s, 5000);
+    char byte;
+    got = recv_some(p.client.s, &byte, 1);
+  });
+  std::this_thread::sleep_for(100ms);
+  Clock::time_point start = Clock::now();
+  shutdown_both(p.client.s);
+  reader.join();
+  EXPECT_EQ(ready, 1);
+  EXPECT_EQ(got, 0) << "after shutdown the reader sees end of stream";
+  EXPECT_LT(elapsed_ms(start), 4000) << "the wait ran into its own timeout";
+}
+
+TEST(NetSocket, WaitsReportTimeoutAndReadiness) {
+  Pair p;
+  make_pair(p);
+  EXPECT_EQ(wait_readable(p.client.s, 50), 0) << "idle socket";
+  EXPECT_EQ(wait_writable(p.client.s, 1000), 1);
+  ASSERT_EQ(send_some(p.server.s, "x", 1), 1);
+  EXPECT_EQ(wait_readable(p.client.s, 2000), 1);
+  EXPECT_EQ(wait_readable(kNoSocket, 10), -1);
+}
+
+TEST(NetSocket, SendToAClosedPeerFailsWithoutSigpipe) {
+  Pair p;
+  make_pair(p);
+  close_socket(p.server.s);
+  p.server.s = kNoSocket;
+  // With the default action a SIGPIPE would end this test binary.
+  auto previous = std::signal(SIGPIPE, SIG_DFL);
+  long r = 0;
+  const std::string chunk(1024, 'x');
+  Clock::time_point start = Clock::now();
+  while (elapsed_ms(start) < 5000) {
+    r = send_some(p.client.s, chunk.data(), chunk.size());
+    if (r < 0) break;
+    std::this_thread::sleep_for(5ms);
+  }
+  std::signal(SIGPIPE, previous);
+  EXPECT_EQ(r, -1);
+}
+
+TEST(NetSocket, IgnoreSigpipeSetsIgnore) {
+  ignore_sigpipe();
+  ignore_sigpipe();
+  struct sigaction current {};
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &current), 0);
+  EXPECT_EQ(current.sa_handler, SIG_IGN);
+}
+
+TEST(NetResolve, NumericAddressesResolveToThemselves) {
+  for (const char* ip : {"127.0.0.1", "::1"}) {
+    std::vector<NetAddress> list = resolve(ip, 3333);
+    ASSERT_EQ(list.size(), 1u) << ip;
+    EXPECT_EQ(numeric_host(list[0]), ip);
+  }
+  EXPECT_FALSE(resolve("localhost", 3333).empty());
+}
+
+TEST(NetResolve, IpLiteralDetection) {
+  struct Case {
+    const char* host;
+    bool literal;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", true},    {"::1", true},         {"fe80::1", true},
+      {"2001:db8::7", true},  {"::ffff:1.2.3.4", true}, {"localhost", false},
+      {"pool.example", false}, {"1.2.3", false},      {"256.1.1.1", false},
+      {"[::1]", false},       {"", false},           {"127.0.0.1 ", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(is_ip_literal(c.host), c.literal) << "'" << c.host << "'";
+}
+
+}  // namespace
+}  // namespace platform
