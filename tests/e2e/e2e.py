@@ -1,0 +1,183 @@
+"""End-to-end harness: the real miner binary against our own test pool.
+
+Miner runs the binary ($VORNMINER) with pipes on all three streams and
+collects its standard error lines in a background thread, so a test can wait
+for a line with a timeout. Every process is killed when its test ends.
+"""
+import os
+import pathlib
+import re
+import signal
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+HERE = pathlib.Path(__file__).resolve().parent
+POOL_DIR = HERE.parent / "pool"
+sys.path.insert(0, str(POOL_DIR))
+
+from vornpool import Pool, unused_port  # noqa: E402,F401  (re-exported for the tests)
+
+BINARY = os.environ.get("VORNMINER", str(HERE.parents[1] / "build" / "vornminer"))
+# A valid mainnet address (witness v0, 20-byte program 00 01 .. 13).
+WALLET = "vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53w"
+WORKER = WALLET + ".e2e"
+
+
+class Miner:
+    """One running miner process."""
+
+    def __init__(self, *args, env=None):
+        full_env = dict(os.environ)
+        full_env.pop("APPDATA", None)
+        if env:
+            full_env.update(env)
+        self.args = [BINARY, *args]
+        self.proc = subprocess.Popen(self.args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, env=full_env)
+        self._lines = []
+        self._stdout = []
+        self._cond = threading.Condition()
+        self._readers = [threading.Thread(target=self._pump, args=(self.proc.stderr, self._lines), daemon=True),
+                         threading.Thread(target=self._pump, args=(self.proc.stdout, self._stdout), daemon=True)]
+        for t in self._readers:
+            t.start()
+
+    def _pump(self, stream, sink):
+        for raw in iter(stream.readline, b""):
+            with self._cond:
+                sink.append(raw.rstrip(b"\n").decode("utf-8", "replace"))
+                self._cond.notify_all()
+        with self._cond:
+            self._cond.notify_all()
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def lines(self):
+        with self._cond:
+            return list(self._lines)
+
+    def stdout_lines(self):
+        with self._cond:
+            return list(self._stdout)
+
+    def wait_line(self, pattern, timeout=20.0, start=0):
+        """The first stderr line at index >= start matching pattern (a regex), or None."""
+        rx = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                for i in range(start, len(self._lines)):
+                    m = rx.search(self._lines[i])
+                    if m:
+                        return m
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self._cond.wait(min(left, 0.2))
+
+    def count(self, pattern):
+        rx = re.compile(pattern)
+        return sum(1 for line in self.lines() if rx.search(line))
+
+    def index_of(self, pattern):
+        rx = re.compile(pattern)
+        for i, line in enumerate(self.lines()):
+            if rx.search(line):
+                return i
+        return -1
+
+    def send(self, text):
+        self.proc.stdin.write(text.encode() + b"\n")
+        self.proc.stdin.flush()
+
+    def close_stdin(self):
+        self.proc.stdin.close()
+
+    def signal(self, sig):
+        self.proc.send_signal(sig)
+
+    def wait(self, timeout=10.0):
+        """Exit status, or None when the process is still running after timeout."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def threads(self):
+        """Number of threads the process runs now (from /proc)."""
+        with open(f"/proc/{self.proc.pid}/status") as f:
+            for line in f:
+                if line.startswith("Threads:"):
+                    return int(line.split()[1])
+        return 0
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(10)
+        for t in self._readers:
+            t.join(5)
+        for stream in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
+            try:
+                stream.close()
+            except Exception:
+                pass
+
+
+def wait_until(predicate, timeout=20.0, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(step)
+    return predicate()
+
+
+class E2ETestCase(unittest.TestCase):
+    """Starts pools and miners that are always stopped at the end of the test."""
+
+    maxDiff = 4000
+
+    def setUp(self):
+        self._miners = []
+        self._pools = []
+
+    def tearDown(self):
+        for m in self._miners:
+            m.kill()
+        for p in self._pools:
+            p.stop()
+
+    def pool(self, **config):
+        p = Pool(**config).start()
+        self._pools.append(p)
+        return p
+
+    def miner(self, *args, env=None):
+        m = Miner(*args, env=env)
+        self._miners.append(m)
+        return m
+
+    def mine(self, pool, *extra, threads=2, worker=WORKER):
+        return self.miner("--url", f"127.0.0.1:{pool.port}", "--worker", worker, "--threads", str(threads),
+                          *extra)
+
+    def assertLine(self, miner, pattern, timeout=20.0, start=0):
+        m = miner.wait_line(pattern, timeout, start)
+        if m is None:
+            self.fail(f"no stderr line matching {pattern!r} within {timeout}s; lines:\n" +
+                      "\n".join(miner.lines()[-40:]))
+        return m
+
+    def assertEventually(self, predicate, message, timeout=20.0):
+        if not wait_until(predicate, timeout):
+            self.fail(message)
+
+    def assertStops(self, miner, timeout=10.0, status=0):
+        got = miner.wait(timeout)
+        self.assertEqual(got, status, f"exit status; last lines:\n" + "\n".join(miner.lines()[-20:]))

@@ -1,0 +1,133 @@
+"""Test-time TLS material for the pool, made with the openssl command line.
+
+Nothing here is ever committed: every test run gets a fresh CA and server
+certificates in a temporary directory.  The set covers what a TLS client's
+checks have to tell apart: a name that matches, an IP address that matches, a
+wrong name, a partial wildcard in the first label, and a self-signed server.
+
+Usage:
+    pki = make_test_pki(tmpdir)          # or make_test_pki() for a new temp dir
+    Pool(tls=pki.localhost) ...          # the miner gets --tls-ca pki.ca_cert
+
+Keys are P-256, which openssl generates in milliseconds.
+"""
+from __future__ import annotations
+
+import os
+import subprocess
+import tempfile
+from dataclasses import dataclass
+
+# The partial-wildcard certificate names l*.vorn.localhost.  A host name can
+# only match a wildcard pattern with at least three labels, so "localhost"
+# itself can never be the matching name; this one matches it when partial
+# wildcards are allowed and must not match when they are refused.
+PARTIAL_WILDCARD_PATTERN = "l*.vorn.localhost"
+PARTIAL_WILDCARD_HOST = "lx.vorn.localhost"
+
+_DAYS = "2"
+_KEY_ARGS = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+
+
+@dataclass(frozen=True)
+class CertPair:
+    """A PEM certificate and its unencrypted PEM key."""
+
+    cert: str
+    key: str
+    names: tuple[str, ...] = ()   # the subjectAltName entries, e.g. "DNS:localhost"
+
+
+@dataclass(frozen=True)
+class TestPki:
+    directory: str
+    ca_cert: str                 # the only trust anchor a client needs
+    ca_key: str
+    localhost: CertPair          # DNS:localhost
+    ip: CertPair                 # IP:127.0.0.1, IP:::1
+    wrong_name: CertPair         # DNS:wrong.example
+    partial_wildcard: CertPair   # DNS:l*.vorn.localhost
+    self_signed: CertPair        # DNS:localhost, IP:127.0.0.1, IP:::1, but no CA
+
+
+def _openssl(*args: str, cwd: str) -> None:
+    proc = subprocess.run(["openssl", *args], cwd=cwd, capture_output=True, timeout=60)
+    if proc.returncode != 0:
+        raise RuntimeError(f"openssl {' '.join(args)} failed: {proc.stderr.decode(errors='replace')}")
+
+
+def _write(path: str, text: str) -> str:
+    with open(path, "w", encoding="ascii") as f:
+        f.write(text)
+    return path
+
+
+def _make_ca(directory: str) -> tuple[str, str]:
+    cert, key = os.path.join(directory, "ca.pem"), os.path.join(directory, "ca.key")
+    _openssl("req", "-x509", *_KEY_ARGS, "-keyout", key, "-out", cert, "-days", _DAYS,
+             "-subj", "/CN=VornPool Test CA",
+             "-addext", "basicConstraints=critical,CA:TRUE",
+             "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=directory)
+    return cert, key
+
+
+def _server_extensions(names: tuple[str, ...]) -> str:
+    return ("basicConstraints=critical,CA:FALSE\n"
+            "keyUsage=critical,digitalSignature,keyEncipherment\n"
+            "extendedKeyUsage=serverAuth\n"
+            f"subjectAltName={','.join(names)}\n")
+
+
+def _make_signed(directory: str, stem: str, names: tuple[str, ...],
+                 ca_cert: str, ca_key: str) -> CertPair:
+    key, csr, cert = (os.path.join(directory, stem + ext) for ext in (".key", ".csr", ".pem"))
+    ext = _write(os.path.join(directory, stem + ".ext"), _server_extensions(names))
+    common_name = names[0].split(":", 1)[1]
+    _openssl("req", "-new", *_KEY_ARGS, "-keyout", key, "-out", csr,
+             "-subj", f"/CN={common_name}", cwd=directory)
+    _openssl("x509", "-req", "-in", csr, "-CA", ca_cert, "-CAkey", ca_key,
+             "-set_serial", str(int.from_bytes(os.urandom(8), "big")),
+             "-days", _DAYS, "-sha256", "-extfile", ext, "-out", cert, cwd=directory)
+    return CertPair(cert=cert, key=key, names=names)
+
+
+def _make_self_signed(directory: str, stem: str, names: tuple[str, ...]) -> CertPair:
+    key, cert = os.path.join(directory, stem + ".key"), os.path.join(directory, stem + ".pem")
+    _openssl("req", "-x509", *_KEY_ARGS, "-keyout", key, "-out", cert, "-days", _DAYS,
+             "-subj", "/CN=localhost", "-addext", f"subjectAltName={','.join(names)}",
+             cwd=directory)
+    return CertPair(cert=cert, key=key, names=names)
+
+
+def make_test_pki(directory: str | None = None) -> TestPki:
+    """Create the CA and all server certificates in `directory` (a new temp dir
+    when None; the caller removes it)."""
+    directory = directory or tempfile.mkdtemp(prefix="vornpool-pki-")
+    ca_cert, ca_key = _make_ca(directory)
+
+    def signed(stem: str, *names: str) -> CertPair:
+        return _make_signed(directory, stem, names, ca_cert, ca_key)
+
+    return TestPki(
+        directory=directory, ca_cert=ca_cert, ca_key=ca_key,
+        localhost=signed("localhost", "DNS:localhost"),
+        ip=signed("ip", "IP:127.0.0.1", "IP:::1"),
+        wrong_name=signed("wrong-name", "DNS:wrong.example"),
+        partial_wildcard=signed("partial-wildcard", "DNS:" + PARTIAL_WILDCARD_PATTERN),
+        self_signed=_make_self_signed(directory, "self-signed",
+                                      ("DNS:localhost", "IP:127.0.0.1", "IP:::1")),
+    )
+
+
+def check_host(pair: CertPair, host: str, directory: str | None = None) -> bool:
+    """Whether openssl's own host check (partial wildcards allowed) matches
+    `host` against the certificate; used to prove the wildcard certificate is
+    the near miss it is meant to be."""
+    proc = subprocess.run(["openssl", "x509", "-in", pair.cert, "-noout", "-checkhost", host],
+                          capture_output=True, timeout=30, cwd=directory)
+    return b"does match" in proc.stdout and b"NOT" not in proc.stdout
+
+
+if __name__ == "__main__":
+    pki = make_test_pki()
+    print(pki.directory)

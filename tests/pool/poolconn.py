@@ -1,0 +1,332 @@
+"""One client connection of the test pool.
+
+Each accepted socket gets one thread running `Connection.run`: it does the TLS
+handshake, reads lines, answers subscribe/authorize/submit, and is the only
+thread that writes to the socket.  Other threads (the test, the job timer)
+hand it work through `enqueue`, so a TLS session is never used by two threads
+at once and everything sent on a connection has one order.
+
+Every byte written goes through `_write`, which first feeds the connection's
+`MinerView` (minerview.py); submits are judged against that view by a
+`ShareJudge` (poolshares.py).
+"""
+from __future__ import annotations
+
+import queue
+import socket
+import ssl
+import struct
+import threading
+import time
+from dataclasses import replace
+from typing import TYPE_CHECKING, Any
+
+from minerview import MinerView, parse_line
+from poolrecords import (ACCEPTED, FORCED_REPLIES, MALFORMED, OMIT, VERDICT_ERRORS, Close,
+                         ConnectionInfo, Pause, Trickle, json_line)
+from poolshares import ShareJudge, exact_authorize
+
+if TYPE_CHECKING:
+    from vornpool import Pool
+
+SUBSCRIBE_LINE = b'{"id":1,"method":"mining.subscribe","params":["vornminer/1.1.0"]}'
+
+_POLL = 0.02            # read timeout; also the latency of enqueued sends
+_WRITE_TIMEOUT = 10.0
+
+_sni = threading.local()   # filled by the server-name callback during a TLS accept
+
+
+def sni_callback(sock: Any, server_name: str | None, context: ssl.SSLContext) -> None:
+    """Runs inside the accepting connection's thread, during its handshake."""
+    _sni.seen = True
+    _sni.name = server_name
+
+
+class _CloseNow(Exception):
+    def __init__(self, reason: str, reset: bool = False):
+        super().__init__(reason)
+        self.reason, self.reset = reason, reset
+
+
+class Connection:
+    def __init__(self, pool: Pool, sock: socket.socket, conn_id: int, peer: str,
+                 extranonce1: str):
+        self._pool = pool
+        self._sock = sock
+        self.id = conn_id
+        self._auto_en1 = extranonce1
+        cfg = pool.config
+        self.info = ConnectionInfo(conn=conn_id, peer=peer, opened=time.time(),
+                                   tls=cfg.tls is not None)
+        self._view = MinerView(cfg.miner_start_difficulty, cfg.extranonce_grace)
+        self._outbox: queue.SimpleQueue = queue.SimpleQueue()
+        self._done = threading.Event()
+        self._deadline = (time.monotonic() + cfg.close_after_seconds
+                          if cfg.close_after_seconds is not None else None)
+        self._inbuf = b""
+        self._pending_first_job: list[bytes] | None = None   # None: no subscribe answered
+        self._judge = ShareJudge(conn_id)
+        self.ready = False          # handshake done: broadcasts reach this connection
+
+    # -- interface for other threads -------------------------------------
+
+    def enqueue(self, action: Any) -> threading.Event:
+        """Queue bytes or an action for this connection's thread; the event is
+        set once it has been carried out (or the connection has ended)."""
+        done = threading.Event()
+        if self._done.is_set():
+            done.set()
+        else:
+            self._outbox.put((action, done))
+        return done
+
+    @property
+    def finished(self) -> bool:
+        return self._done.is_set()
+
+    # -- thread body -------------------------------------------------------
+
+    def run(self) -> None:
+        reason, reset = "closed", False
+        try:
+            self._serve()
+        except _CloseNow as stop:
+            reason, reset = stop.reason, stop.reset
+        except (OSError, ssl.SSLError) as err:
+            reason = f"socket error: {err}"
+        finally:
+            self._finish(reason, reset)
+
+    def _serve(self) -> None:
+        if self._pool._ssl_context is not None:
+            self._tls_accept()
+        self._moment("connect")
+        self._sock.settimeout(_POLL)
+        while True:
+            if self._pool._stopping.is_set():
+                raise _CloseNow("pool stopped")
+            if self._deadline is not None and time.monotonic() >= self._deadline:
+                raise _CloseNow("close_after_seconds")
+            self._flush_outbox()
+            try:
+                chunk = self._sock.recv(65536)
+            except (socket.timeout, ssl.SSLWantReadError):
+                continue
+            if not chunk:
+                raise _CloseNow("peer closed")
+            self._inbuf += chunk
+            while b"\n" in self._inbuf:
+                line, self._inbuf = self._inbuf.split(b"\n", 1)
+                self._on_line(line)
+            if len(self._inbuf) > self._pool.config.max_line:
+                self._pool._log(self.id, "bad_line", self._inbuf[:256], reason="line too long")
+                raise _CloseNow("client line too long")
+
+    def _tls_accept(self) -> None:
+        _sni.seen, _sni.name = False, None
+        self._sock.settimeout(self._pool.config.tls_handshake_timeout)
+        try:
+            self._sock = self._pool._ssl_context.wrap_socket(self._sock, server_side=True)
+        except (ssl.SSLError, OSError) as err:
+            self._update(tls_error=str(err), sni=_sni.name, sni_seen=_sni.seen)
+            self._pool._count(tls_failed=1)
+            self._pool._log(self.id, "tls_error", detail=str(err), sni=_sni.name)
+            raise _CloseNow("tls handshake failed") from None
+        self._update(tls_version=self._sock.version(), sni=_sni.name, sni_seen=_sni.seen)
+        self._pool._count(tls_ok=1)
+        self._pool._log(self.id, "tls", sni=_sni.name, version=self._sock.version())
+
+    def _finish(self, reason: str, reset: bool) -> None:
+        self._done.set()
+        self._update(closed=time.time(), close_reason=reason)
+        try:
+            if reset:
+                self._sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                      struct.pack("ii", 1, 0))
+            self._sock.close()
+        except OSError:
+            pass
+        while not self._outbox.empty():
+            self._outbox.get_nowait()[1].set()
+        self._pool._count(closed=1)
+        self._pool._log(self.id, "close", reason=reason)
+
+    # -- writing -------------------------------------------------------------
+
+    def _flush_outbox(self) -> None:
+        while True:
+            try:
+                action, done = self._outbox.get_nowait()
+            except queue.Empty:
+                return
+            try:
+                self._perform(action)
+            finally:
+                done.set()
+
+    def _perform(self, action: Any) -> None:
+        if isinstance(action, bytes):
+            self._write(action)
+        elif isinstance(action, Trickle):
+            self._write(action.data, action.delay)
+        elif isinstance(action, Pause):
+            self._sleep(action.seconds)
+        elif isinstance(action, Close):
+            raise _CloseNow("scripted close", action.reset)
+        else:
+            raise TypeError(f"unknown action {action!r}")
+
+    def _moment(self, name: str) -> None:
+        for action in self._pool.config.inject.get(name, ()):
+            self._perform(action)
+
+    def _sleep(self, seconds: float) -> None:
+        if self._pool._stopping.wait(seconds):
+            raise _CloseNow("pool stopped")
+
+    def _write(self, data: bytes, delay: float | None = None) -> None:
+        delay = self._pool.config.trickle_delay if delay is None else delay
+        # The view and the log move first, so that whoever reads the line can
+        # already see what the pool made of it.
+        self._view.observe(data)
+        self._pool._count(notifies_sent=data.count(b'"method":"mining.notify"'))
+        self._pool._log(self.id, "send", data)
+        self._sync_view()
+        self._sock.settimeout(_WRITE_TIMEOUT)
+        try:
+            if delay > 0:
+                for i in range(len(data)):
+                    self._sock.sendall(data[i:i + 1])
+                    self._sleep(delay)
+            else:
+                self._sock.sendall(data)
+        finally:
+            self._sock.settimeout(_POLL)
+
+    def _send(self, obj: Any) -> None:
+        self._write(json_line(obj))
+
+    def _sync_view(self) -> None:
+        v = self._view
+        self._update(lines_sent=v.lines, handshake_ok=v.handshake_ok,
+                     extranonce1=v.extranonce.en1_hex if v.extranonce else None,
+                     extranonce2_size=v.extranonce.en2_size if v.extranonce else None,
+                     difficulty=v.difficulty)
+
+    def _update(self, **changes: Any) -> None:
+        with self._pool._lock:
+            self.info = replace(self.info, **changes)
+
+    # -- reading -------------------------------------------------------------
+
+    def _on_line(self, line: bytes) -> None:
+        self._pool._count(lines_received=1)
+        self._update(lines_received=self.info.lines_received + 1)
+        self._pool._log(self.id, "recv", line)
+        msg = parse_line(line)
+        if not isinstance(msg, dict):
+            self._pool._count(bad_lines=1)
+            self._pool._log(self.id, "bad_line", line)
+            return
+        method, params, msg_id = msg.get("method"), msg.get("params"), msg.get("id")
+        if method == "mining.subscribe":
+            self._on_subscribe(msg_id, params, line)
+        elif method == "mining.authorize":
+            self._on_authorize(msg_id, params, line)
+        elif method == "mining.submit":
+            self._on_submit(msg_id, params, line)
+        elif msg_id is not None:
+            self._send({"id": msg_id, "result": None, "error": VERDICT_ERRORS[MALFORMED]})
+
+    def _on_subscribe(self, msg_id: Any, params: Any, line: bytes) -> None:
+        cfg = self._pool.config
+        agent = params[0] if isinstance(params, list) and params and isinstance(params[0], str) else None
+        self._update(subscribe_line=line, subscribe_exact=line == SUBSCRIBE_LINE, user_agent=agent)
+        self._pool._count(subscribes=1)
+        if cfg.silent:
+            self._pool._log(self.id, "silent")
+            return
+        self._moment("before_subscribe_reply")
+        if cfg.subscribe_reply_raw is not None:
+            self._write(cfg.subscribe_reply_raw)
+        else:
+            en1 = self._auto_en1 if cfg.extranonce1 is None else cfg.extranonce1
+            sub_id = f"{self.id:08x}{self._auto_en1}"
+            result = [[["mining.set_difficulty", sub_id], ["mining.notify", sub_id]], en1]
+            if cfg.extranonce2_size is not OMIT:
+                result.append(cfg.extranonce2_size)
+            self._send({"id": msg_id, "result": result, "error": None})
+        self._moment("after_subscribe_reply")
+        first = self._first_job_lines()
+        early = max(0, cfg.early_notifications)
+        filler = first[0] if cfg.difficulty is not None else json_line(
+            {"id": None, "method": "client.show_message", "params": ["welcome"]})
+        for i in range(early):
+            self._write(first[i] if i < len(first) else filler)
+        self._pending_first_job = first[early:]
+
+    def _first_job_lines(self) -> list[bytes]:
+        cfg = self._pool.config
+        lines = []
+        if cfg.difficulty is not None:
+            lines.append(json_line({"id": None, "method": "mining.set_difficulty",
+                                    "params": [cfg.difficulty]}))
+        job = self._pool.current_job()
+        lines.append(json_line({"id": None, "method": "mining.notify", "params": job.params()}))
+        return lines
+
+    def _on_authorize(self, msg_id: Any, params: Any, line: bytes) -> None:
+        cfg = self._pool.config
+        worker = params[0] if isinstance(params, list) and params else None
+        password = params[1] if isinstance(params, list) and len(params) > 1 else None
+        self._pool._count(authorizes=1)
+        if cfg.authorize_reply_raw is not None:
+            reply = cfg.authorize_reply_raw
+            parsed = parse_line(reply.split(b"\n", 1)[0])
+            authorized = isinstance(parsed, dict) and parsed.get("result") is True
+        else:
+            reply = json_line({"id": msg_id, "result": cfg.authorize_result,
+                               "error": cfg.authorize_error})
+            authorized = cfg.authorize_result is True
+        self._update(authorize_line=line, authorize_exact=exact_authorize(params, line),
+                     worker=worker if isinstance(worker, str) else None,
+                     password=password if isinstance(password, str) else None,
+                     authorized=authorized)
+        # Broadcasts may target the connection from now on; they queue up
+        # behind the rest of this handshake, which runs on this thread.
+        first_time = authorized and not self.ready
+        self.ready = self.ready or authorized
+        self._write(reply)
+        self._moment("after_authorize_reply")
+        if first_time:
+            pending = self._pending_first_job
+            for line in self._first_job_lines() if pending is None else pending:
+                self._write(line)
+            self._pending_first_job = []
+            self._moment("after_first_job")
+
+    # -- shares --------------------------------------------------------------
+
+    def _on_submit(self, msg_id: Any, params: Any, line: bytes) -> None:
+        self._pool._count(submits=1)
+        self._update(submits=self.info.submits + 1)
+        share = self._judge.judge(self._view, params, line, authorized=self.info.authorized,
+                                  stale_grace=self._pool.config.stale_grace)
+        forced = self._pool._next_forced_reply()
+        if forced is None:
+            if share.verdict == ACCEPTED:
+                body = {"result": True, "error": None}
+            else:
+                body = {"result": None, "error": VERDICT_ERRORS[share.verdict]}
+            reply = json_line({"id": msg_id, **body})
+        elif isinstance(forced, bytes):
+            reply = forced
+        else:
+            body = FORCED_REPLIES[forced] if isinstance(forced, str) else forced
+            reply = json_line({"id": msg_id, **body})
+        self._pool._record_share(replace(share, forced=forced is not None, reply=reply))
+        self._write(reply)
+        limit = self._pool.config.close_after_shares
+        if limit is not None and self.info.submits >= limit:
+            raise _CloseNow("close_after_shares")

@@ -1,0 +1,665 @@
+"""Self-tests of the test pool, driven by a tiny client instead of the miner.
+
+Run: cd tests/pool && python3 -m unittest -v test_pool_selftest
+Every network operation has a timeout and every pool is stopped by its
+context manager, so a broken pool fails a test instead of hanging it.
+"""
+from __future__ import annotations
+
+import json
+import math
+import os
+import shutil
+import signal
+import socket
+import ssl
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import certs  # noqa: E402
+import poolwork  # noqa: E402
+from poolclient import SUBSCRIBE, StratumClient, find_nonce, submit_line  # noqa: E402
+from vornpool import (ACCEPTED, DUPLICATE, LOW_DIFFICULTY, MALFORMED, MALFORMED_LINES,  # noqa: E402
+                      OMIT, STALE, UNAUTHORIZED, Close, Pool, Trickle, oversized_line,
+                      unused_port)
+
+EASY = 1e-7          # a share every few hundred hashes: found in milliseconds
+WORKER = "wallet.worker"
+
+# Bitcoin's genesis block: a public header with a known hash, used as a
+# known answer for the whole assembly (coinbase, merkle root, byte orders).
+GENESIS_COINBASE = bytes.fromhex(
+    "01000000010000000000000000000000000000000000000000000000000000000000000000ffffffff4d04"
+    "ffff001d0104455468652054696d65732030332f4a616e2f32303039204368616e63656c6c6f72206f6e"
+    "206272696e6b206f66207365636f6e64206261696c6f757420666f722062616e6b73ffffffff0100f205"
+    "2a01000000434104678afdb0fe5548271967f1a67130b7105cd6a828e03909a67962e0ea1f61deb649f6"
+    "bc3f4cef38c4f35504e51ec112de5c384df7ba0b8d578a4c702b6bf11d5fac00000000")
+GENESIS_HASH = "000000000019d6689c085ae165831e934ff763ae46a2a6c172b3f1b60a8ce26f"
+GENESIS_NONCE = 2083236893
+
+
+def notify_params(prevhash="00" * 32, coinb1="0100", coinb2="ff00", branches=(),
+                  version="20000000", nbits="1d00ffff", ntime="65a1b2c3"):
+    return ["j1", prevhash, coinb1, coinb2, list(branches), version, nbits, ntime, True]
+
+
+class PowArithmetic(unittest.TestCase):
+    """The pool's header and target code against independent facts."""
+
+    def test_difficulty_targets(self):
+        diff1 = 0xFFFF << 208
+        cases = [  # (difficulty, expected target as 64 hex digits, most significant first)
+            (1.0, "00000000ffff" + "0" * 52),
+            (0.0001, "0000270fd8f0" + "0" * 52),
+            (1e-6, "000f4230bdc0" + "0" * 52),
+            (1e6, "00000000000010c6e6d9be4cd7" + "0" * 38),
+            (0.0, "%064x" % diff1), (-1.0, "%064x" % diff1), (math.nan, "%064x" % diff1),
+            (-math.inf, "%064x" % diff1),
+            (math.inf, "0" * 64), (1e300, "0" * 64), (1e-300, "f" * 64),
+        ]
+        for difficulty, want in cases:
+            with self.subTest(difficulty=difficulty):
+                self.assertEqual("%064x" % poolwork.target_from_difficulty(difficulty), want)
+
+    def test_compact_targets(self):
+        cases = [(0x207FFFFF, "7fffff" + "0" * 58), (0x1D0FFFFF, "0000000fffff" + "0" * 52),
+                 (0x037FFFFF, "0" * 58 + "7fffff"), (0x000FFFFF, "0" * 64),
+                 (0x80FFFFFF, "0" * 64), (0x01FFFFFF, "0" * 62 + "7f"),
+                 (0x22FFFFFF, "ff" + "0" * 62), (0x047FFFFF, "0" * 56 + "7fffff00")]
+        for nbits, want in cases:
+            with self.subTest(nbits=hex(nbits)):
+                self.assertEqual("%064x" % poolwork.target_from_compact(nbits), want)
+
+    def test_header_layout(self):
+        prevhash = bytes(range(32)).hex()
+        work = poolwork.decode_notify_params(notify_params(prevhash=prevhash, ntime="65a1b2c3",
+                                                           version="20000001", nbits="1d00ffff"))
+        header = poolwork.build_header(work, b"\x01\x02\x03\x04", b"\x05\x06", work.ntime,
+                                       0x0000ABCD)
+        self.assertEqual(len(header), 80)
+        self.assertEqual(header[0:4], struct.pack("<I", 0x20000001))
+        self.assertEqual(header[4:12].hex(), "0302010007060504")
+        self.assertEqual(header[32:36].hex(), "1f1e1d1c")
+        coinbase = bytes.fromhex("0100") + b"\x01\x02\x03\x04\x05\x06" + bytes.fromhex("ff00")
+        self.assertEqual(header[36:68], poolwork.sha256d(coinbase))
+        self.assertEqual(header[68:72].hex(), "c3b2a165")
+        self.assertEqual(header[72:80].hex(), "ffff001dcdab0000")
+
+    def test_merkle_branches_fold_running_root_first(self):
+        branches = [bytes([i]) * 32 for i in (1, 2)]
+        root = poolwork.sha256d(b"cb")
+        for branch in branches:
+            root = poolwork.sha256d(root + branch)
+        self.assertEqual(poolwork.merkle_root(b"cb", branches), root)
+
+    def test_genesis_header_known_answer(self):
+        k = 50   # any split of the coinbase around 4 + 4 extranonce bytes
+        work = poolwork.decode_notify_params(notify_params(
+            coinb1=GENESIS_COINBASE[:k].hex(), coinb2=GENESIS_COINBASE[k + 8:].hex(),
+            version="00000001", ntime="495fab29"))
+        digest = poolwork.share_digest(work, GENESIS_COINBASE[k:k + 4],
+                                       GENESIS_COINBASE[k + 4:k + 8], work.ntime, GENESIS_NONCE)
+        self.assertEqual(digest[::-1].hex(), GENESIS_HASH)
+
+    def test_notify_decoding_follows_the_miner(self):
+        valid = notify_params()
+        cases = [  # (description, params, expected: None or a check on the Work)
+            ("valid", valid, lambda w: w.job_id == "j1"),
+            ("seven params", valid[:7], None),
+            ("numeric job id", [7] + valid[1:], None),
+            ("short prevhash", notify_params(prevhash="00" * 31), None),
+            ("null branches", valid[:4] + [None] + valid[5:], lambda w: w.branches == ()),
+            ("65 branches", notify_params(branches=["00" * 32] * 65), None),
+            ("bad branch", notify_params(branches=["zz" * 32]), None),
+            ("odd coinb1 digit dropped", notify_params(coinb1="0" * 2049),
+             lambda w: len(w.coinb1) == 1024),
+            ("coinb1 too long", notify_params(coinb1="0" * 2050), None),
+            ("short ntime", notify_params(ntime="abcd"),
+             lambda w: w.ntime == bytes(4) and w.ntime_hex == "abcd"),
+            ("long ntime", notify_params(ntime="0102030405"),
+             lambda w: w.ntime == bytes([1, 2, 3, 4]) and w.ntime_hex == "01020304"),
+            ("long job id cut", ["x" * 40] + valid[1:], lambda w: w.job_id == "x" * 31),
+            ("version not 8 digits", notify_params(version="2000000"), None),
+        ]
+        for name, params, check in cases:
+            with self.subTest(name):
+                work = poolwork.decode_notify_params(params)
+                if check is None:
+                    self.assertIsNone(work)
+                else:
+                    self.assertIsNotNone(work)
+                    self.assertTrue(check(work), work)
+
+    def test_coinbase_leaves_room_for_the_extranonces(self):
+        for en2_size in (1, 4):
+            with self.subTest(en2_size=en2_size):
+                tag = b"/vornpool/"
+                coinb1, coinb2 = poolwork.coinbase_parts(840_001, en2_size, tag, bytes(20),
+                                                         bytes(32))
+                height_push = bytes.fromhex("0341d10c")   # 840001 little-endian
+                self.assertTrue(coinb1.endswith(height_push))
+                script_len = coinb1[-len(height_push) - 1]
+                self.assertEqual(script_len, len(height_push) + 4 + en2_size + len(tag))
+                self.assertTrue(coinb2.startswith(tag + b"\xff\xff\xff\xff\x02"))
+                self.assertIn(b"\x6a\x24\xaa\x21\xa9\xed", coinb2)
+                self.assertTrue(coinb2.endswith(bytes(4)))
+
+
+class PoolTestCase(unittest.TestCase):
+    maxDiff = 2000
+
+    def pool(self, **config):
+        config.setdefault("difficulty", EASY)
+        config.setdefault("job_interval", None)
+        pool = Pool(seed=7, **config).start()
+        self.addCleanup(pool.stop)
+        return pool
+
+    def client(self, pool, **kw):
+        c = StratumClient(pool.host, pool.port, **kw)
+        self.addCleanup(c.close)
+        return c
+
+    def mined(self, client, session, want=True, en2="00000000", difficulty=EASY):
+        """Submit a share for the session's notify; returns (reply, nonce, params)."""
+        params = session.latest("mining.notify")["params"]
+        nonce = find_nonce(params, session.extranonce1, en2, difficulty, want=want)
+        return client.submit(WORKER, params[0], en2, params[7], nonce), nonce, params
+
+    def lines(self, client, n):
+        return [client.read_line() for _ in range(n)]
+
+
+class Handshake(PoolTestCase):
+    def test_handshake_orders(self):
+        cases = [  # (early_notifications, the lines in order after the subscribe reply)
+            (2, ["mining.set_difficulty", "mining.notify", "reply"]),   # the default
+            (0, ["reply", "mining.set_difficulty", "mining.notify"]),
+        ]
+        for early, order in cases:
+            with self.subTest(early=early):
+                pool = self.pool(**({} if early == 2 else {"early_notifications": early}))
+                c = self.client(pool)
+                c.send(SUBSCRIBE)
+                sub = json.loads(c.read_line())
+                c.send(b'{"id":2,"method":"mining.authorize","params":["wallet.worker","pw"]}\n')
+                got = [json.loads(x) for x in self.lines(c, 3)]
+                self.assertEqual([m.get("method", "reply") for m in got], order)
+                self.assertEqual((sub["id"], sub["error"]), (1, None))
+                self.assertEqual(sub["result"][1:], [pool.connections()[0].extranonce1, 4])
+                by_kind = {m.get("method", "reply"): m for m in got}
+                self.assertEqual(by_kind["reply"], {"id": 2, "result": True, "error": None})
+                self.assertEqual(by_kind["mining.set_difficulty"]["params"], [EASY])
+                params = by_kind["mining.notify"]["params"]
+                self.assertEqual((len(params), params[5], params[6], params[8]),
+                                 (9, "20000000", "1d00ffff", True))
+                self.assertLessEqual(abs(int(params[7], 16) - time.time()), 60)
+                info = pool.connections()[0]
+                self.assertTrue(info.subscribe_exact and info.authorize_exact and info.handshake_ok)
+                self.assertEqual((info.worker, info.password, info.user_agent),
+                                 ("wallet.worker", "pw", "vornminer/1.1.0"))
+
+    def test_too_many_notifications_before_the_authorize_reply(self):
+        for early, ok in ((32, True), (33, False), (40, False)):
+            with self.subTest(early=early):
+                pool = self.pool(early_notifications=early)
+                c = self.client(pool)
+                c.send(SUBSCRIBE)
+                c.read_line()
+                before = [json.loads(x) for x in self.lines(c, early)]
+                c.send(b'{"id":2,"method":"mining.authorize","params":["w.x","x"]}\n')
+                self.assertEqual(json.loads(c.read_line())["id"], 2)
+                methods = [m["method"] for m in before]
+                self.assertEqual(methods[:2], ["mining.set_difficulty", "mining.notify"])
+                self.assertEqual(set(methods[2:]), {"mining.set_difficulty"})
+                self.assertEqual(pool.connections()[0].handshake_ok, ok)
+
+    def test_subscribe_reply_variants(self):
+        cases = [  # (extranonce1, extranonce2_size, result tail, handshake_ok, en2 bytes used)
+            ("deadbeef", 4, ["deadbeef", 4], True, 4),
+            ("abcdef", 4, ["abcdef", 4], False, None),
+            ("0123456789abcdef", 4, ["0123456789abcdef", 4], False, None),
+            ("deadbeef", 4.9, ["deadbeef", 4.9], True, 4),
+            ("deadbeef", True, ["deadbeef", True], True, 1),
+            ("deadbeef", "4", ["deadbeef", "4"], True, 4),
+            ("deadbeef", 2, ["deadbeef", 2], True, 2),
+            ("deadbeef", OMIT, ["deadbeef"], True, 4),
+        ]
+        for en1, en2_size, tail, ok, used in cases:
+            with self.subTest(en1=en1, en2_size=en2_size):
+                pool = self.pool(extranonce1=en1, extranonce2_size=en2_size)
+                c = self.client(pool)
+                c.send(SUBSCRIBE)
+                self.assertEqual(json.loads(c.read_line())["result"][1:], tail)
+                c.send(b'{"id":2,"method":"mining.authorize","params":["w.x","x"]}\n')
+                c.read_reply([])
+                info = pool.connections()[0]
+                self.assertEqual(info.handshake_ok, ok)
+                self.assertEqual(info.extranonce2_size, used)
+
+    def test_raw_subscribe_reply_is_sent_verbatim(self):
+        raw = b'{"id":1,"result":[null,"0badf00d",3],"error":null}\r\n'
+        pool = self.pool(subscribe_reply_raw=raw)
+        c = self.client(pool)
+        c.send(SUBSCRIBE)
+        self.assertEqual(c.read_line() + b"\n", raw)
+        self.assertTrue(pool.wait_for(lambda: pool.connections()[0].extranonce1 == "0badf00d", 5))
+        self.assertEqual(pool.connections()[0].extranonce2_size, 3)
+
+    def test_authorize_reply_variants(self):
+        cases = [  # (result, error, jobs follow)
+            (True, None, True),
+            (True, {"code": 1, "message": "deprecated worker name"}, True),
+            (False, None, False),
+            (None, [24, "Unauthorized worker", None], False),
+        ]
+        for result, error, jobs in cases:
+            with self.subTest(result=result, error=error):
+                pool = self.pool(authorize_result=result, authorize_error=error,
+                                 early_notifications=0)
+                c = self.client(pool)
+                c.send(SUBSCRIBE)
+                c.read_line()
+                c.send(b'{"id":2,"method":"mining.authorize","params":["w.x","x"]}\n')
+                self.assertEqual(json.loads(c.read_line()),
+                                 {"id": 2, "result": result, "error": error})
+                if jobs:
+                    self.assertEqual(json.loads(c.read_line())["method"], "mining.set_difficulty")
+                else:
+                    with self.assertRaises(TimeoutError):
+                        c.read_line(timeout=0.3)
+                self.assertEqual(pool.connections()[0].handshake_ok, result is True)
+
+    def test_silent_pool_never_answers_the_subscribe(self):
+        pool = self.pool(silent=True)
+        c = self.client(pool)
+        c.send(SUBSCRIBE)
+        with self.assertRaises(TimeoutError):
+            c.read_line(timeout=0.4)
+        self.assertEqual(pool.stats.subscribes, 1)
+        self.assertEqual(pool.received_lines(), [SUBSCRIBE.rstrip(b"\n")])
+
+    def test_refusing_pool_closes_at_once(self):
+        pool = self.pool(refuse=True)
+        c = self.client(pool)
+        try:
+            self.assertEqual(c.read_line(timeout=3), b"")
+        except ConnectionResetError:
+            pass
+        self.assertTrue(pool.wait_for(lambda: pool.stats.refused == 1, 3))
+
+    def test_only_loopback_is_served(self):
+        for host in ("0.0.0.0", "127.0.0.2", "192.168.1.1", "localhost"):
+            with self.subTest(host=host), self.assertRaises(ValueError):
+                Pool(host=host)
+        with socket.socket() as s:   # a port reported unused can be bound again
+            s.bind(("127.0.0.1", unused_port()))
+
+
+class Shares(PoolTestCase):
+    def test_verdicts_of_the_pools_own_check(self):
+        pool = self.pool()
+        c = self.client(pool)
+        s = c.handshake()
+        params = s.latest("mining.notify")["params"]
+        job, ntime = params[0], params[7]
+        good = find_nonce(params, s.extranonce1, "00000000", EASY)
+        bad = find_nonce(params, s.extranonce1, "00000000", EASY, want=False)
+        cases = [  # (description, submit params, verdict, error code)
+            ("valid share", (job, "00000000", ntime, good), ACCEPTED, None),
+            ("resubmission", (job, "00000000", ntime, good), DUPLICATE, 22),
+            ("unknown job", ("nope", "00000000", ntime, good), STALE, 21),
+            ("wrong nonce", (job, "00000000", ntime, bad), LOW_DIFFICULTY, 23),
+            ("short extranonce2", (job, "0000", ntime, good), MALFORMED, 20),
+            ("bad ntime", (job, "00000000", "xyz", good), MALFORMED, 20),
+        ]
+        for name, (job_id, en2, nt, nonce), verdict, code in cases:
+            with self.subTest(name):
+                reply = c.submit(WORKER, job_id, en2, nt, nonce)
+                self.assertEqual(reply["id"], 100)
+                if code is None:
+                    self.assertEqual((reply["result"], reply["error"]), (True, None))
+                else:
+                    self.assertEqual(reply["error"][0], code)
+                share = pool.shares()[-1]
+                self.assertEqual(share.verdict, verdict)
+                self.assertTrue(share.exact_form)
+        accepted = pool.shares(ACCEPTED)[0]
+        work = poolwork.decode_notify_params(params)
+        digest = poolwork.share_digest(work, bytes.fromhex(s.extranonce1), bytes(4),
+                                       work.ntime, good)
+        self.assertEqual((accepted.digest, accepted.matched, accepted.nonce),
+                         (digest.hex(), "current", "%08x" % good))
+        st = pool.stats
+        self.assertEqual((st.verified, st.duplicate, st.stale, st.low_difficulty, st.malformed,
+                          st.rejected), (1, 1, 1, 1, 2, 4))
+
+    def test_exact_form_is_byte_for_byte(self):
+        pool = self.pool()
+        c = self.client(pool)
+        s = c.handshake()
+        params = s.latest("mining.notify")["params"]
+        nonce = find_nonce(params, s.extranonce1, "00000000", EASY)
+        canonical = submit_line(WORKER, params[0], "00000000", params[7], nonce)
+        variants = [canonical,
+                    canonical.replace(b'"params":', b'"params": '),
+                    canonical.replace(b'"00000000"', b'"0000000A"'),
+                    canonical.replace(b'{"id":100,', b'{"id":7,')]
+        for line in variants:
+            c.send(line)
+            c.read_line()
+        self.assertEqual([sh.exact_form for sh in pool.shares()], [True, False, False, False])
+
+    def test_share_before_authorize_is_unauthorized(self):
+        pool = self.pool()
+        c = self.client(pool)
+        c.send(submit_line(WORKER, "1", "00000000", "00000000", 1))
+        self.assertEqual(json.loads(c.read_line())["error"][0], 24)
+        self.assertEqual(pool.shares()[0].verdict, UNAUTHORIZED)
+
+    def test_previous_difficulty_still_counts(self):
+        pool = self.pool()
+        c = self.client(pool)
+        s = c.handshake()
+        pool.send_set_difficulty(1.0)
+        self.assertEqual(c.read_json()["params"], [1.0])
+        reply, _, _ = self.mined(c, s, en2="00000001")
+        self.assertTrue(reply["result"])
+        self.assertEqual((pool.shares()[-1].matched, pool.shares()[-1].difficulty),
+                         ("previous", EASY))
+        pool.send_set_difficulty(2.0)     # now neither 1.0 nor 2.0 is met by an easy share
+        c.read_json()
+        reply, _, _ = self.mined(c, s, en2="00000002")
+        self.assertEqual(reply["error"][0], 23)
+
+    def test_difficulty_values_the_miner_ignores(self):
+        pool = self.pool()
+        c = self.client(pool)
+        c.handshake()
+        for value in (0, -1, "0.5", None):
+            pool.send_set_difficulty(value)
+            c.read_json()
+        self.assertEqual(pool.connections()[0].difficulty, EASY)
+        pool.send_set_difficulty(True)
+        c.read_json()
+        self.assertEqual(pool.connections()[0].difficulty, 1.0)
+
+    def test_set_extranonce_with_grace_for_the_old_one(self):
+        for grace, old_verdict in ((10.0, ACCEPTED), (0.0, LOW_DIFFICULTY)):
+            with self.subTest(grace=grace):
+                pool = self.pool(extranonce_grace=grace)
+                c = self.client(pool)
+                s = c.handshake()
+                old = s.extranonce1
+                pool.send_set_extranonce("abc123")          # 6 digits: the miner ignores it
+                c.read_json()
+                self.assertEqual(pool.connections()[0].extranonce1, old)
+                pool.send_set_extranonce("cafebabe", 4)
+                c.read_json()
+                self.mined(c, s)                            # still mined with the old one
+                self.assertEqual(pool.shares()[-1].verdict, old_verdict)
+                if old_verdict == ACCEPTED:
+                    self.assertTrue(pool.shares()[-1].en1_previous)
+                s.extranonce1 = "cafebabe"
+                reply, _, _ = self.mined(c, s)
+                self.assertTrue(reply["result"])
+                self.assertEqual((pool.shares()[-1].en1, pool.shares()[-1].en1_previous),
+                                 ("cafebabe", False))
+
+    def test_replaced_job_is_stale_after_the_grace(self):
+        for grace, verdict in ((10.0, ACCEPTED), (0.0, STALE)):
+            with self.subTest(grace=grace):
+                pool = self.pool(stale_grace=grace)
+                c = self.client(pool)
+                s = c.handshake()
+                old = dict(s.latest("mining.notify"))
+                job = pool.new_job()
+                self.assertEqual(c.read_json()["params"][0], job.job_id)
+                s.notifications = [old]
+                self.mined(c, s)
+                self.assertEqual(pool.shares()[-1].verdict, verdict)
+                self.assertTrue(pool.shares()[-1].job_replaced)
+
+    def test_forced_replies_in_order_then_normal(self):
+        raw = b'{"id":100,"result":true,"error":null,"extra":1}\n'
+        forced = ["accept", "stale", "duplicate", "low", "error_object", "false_null", "null",
+                  {"result": None, "error": [99, "custom", None]}, raw]
+        expected = [
+            {"result": True, "error": None},
+            {"result": None, "error": [21, "Job not found", None]},
+            {"result": None, "error": [22, "Duplicate share", None]},
+            {"result": None, "error": [23, "Low difficulty share", None]},
+            {"result": None, "error": {"code": 23, "message": "Low difficulty share"}},
+            {"result": False, "error": None},
+            {"result": None, "error": None},
+            {"result": None, "error": [99, "custom", None]},
+            json.loads(raw),
+            {"result": None, "error": [23, "Low difficulty share", None]},   # normal again
+        ]
+        pool = self.pool()
+        c = self.client(pool)
+        s = c.handshake()
+        pool.force_replies(forced)
+        for i, want in enumerate(expected):
+            with self.subTest(reply=i):
+                reply, _, _ = self.mined(c, s, want=False, en2="%08x" % i)
+                self.assertEqual(reply, {"id": 100, **want} if "id" not in want else want)
+        self.assertTrue(all(sh.verdict == LOW_DIFFICULTY for sh in pool.shares()))
+        self.assertEqual([sh.forced for sh in pool.shares()], [True] * 9 + [False])
+        self.assertEqual(pool.stats.forced_replies, 9)
+
+    def test_forced_replies_can_repeat(self):
+        pool = self.pool(forced_replies=("stale",), forced_replies_repeat=True)
+        c = self.client(pool)
+        s = c.handshake()
+        for i in range(3):
+            reply, _, _ = self.mined(c, s, en2="%08x" % i)
+            self.assertEqual(reply["error"][0], 21)
+        self.assertEqual(pool.stats.verified, 3)
+
+    def test_genesis_header_verifies_as_a_block(self):
+        k = 50
+        pool = self.pool(extranonce1=GENESIS_COINBASE[k:k + 4].hex(), difficulty=1.0)
+        c = self.client(pool)
+        c.handshake()
+        job = pool.new_job(job_id="genesis", prevhash="00" * 32, version="00000001",
+                           coinb1=GENESIS_COINBASE[:k].hex(), coinb2=GENESIS_COINBASE[k + 8:].hex(),
+                           branches=(), ntime="495fab29", nbits="1d00ffff")
+        self.assertEqual(c.read_json()["params"][0], job.job_id)
+        reply = c.submit(WORKER, "genesis", GENESIS_COINBASE[k + 4:k + 8].hex(), "495fab29",
+                         GENESIS_NONCE)
+        self.assertTrue(reply["result"])
+        share = pool.shares()[0]
+        self.assertEqual((share.verdict, share.block, bytes.fromhex(share.digest)[::-1].hex()),
+                         (ACCEPTED, True, GENESIS_HASH))
+        self.assertEqual(pool.stats.blocks, 1)
+
+    def test_two_pools_side_by_side(self):
+        primary, secondary = self.pool(), self.pool()
+        self.assertNotEqual(primary.port, secondary.port)
+        for pool in (primary, secondary):
+            c = self.client(pool)
+            reply, _, _ = self.mined(c, c.handshake())
+            self.assertTrue(reply["result"])
+        self.assertEqual((primary.stats.verified, secondary.stats.verified), (1, 1))
+
+    def test_periodic_jobs_have_fresh_ids(self):
+        pool = self.pool(job_interval=0.2)
+        c = self.client(pool)
+        s = c.handshake()
+        ids = [s.latest("mining.notify")["params"][0]]
+        ids += [c.read_json(timeout=5)["params"][0] for _ in range(2)]
+        self.assertEqual(len(set(ids)), 3)
+
+
+class Faults(PoolTestCase):
+    def test_injected_lines_arrive_in_order(self):
+        big = oversized_line(9000)
+        pool = self.pool(inject={"after_authorize_reply": [big, *MALFORMED_LINES]},
+                         early_notifications=0)
+        c = self.client(pool)
+        c.send(SUBSCRIBE)
+        c.read_line()
+        c.send(b'{"id":2,"method":"mining.authorize","params":["w.x","x"]}\n')
+        c.read_line()
+        got = [c.read_line() + b"\n" for _ in range(1 + len(MALFORMED_LINES))]
+        self.assertEqual(got, [big, *MALFORMED_LINES])
+        self.assertEqual(len(big), 9001)
+        self.assertEqual(json.loads(c.read_line())["method"], "mining.set_difficulty")
+
+    def test_runtime_raw_bytes(self):
+        pool = self.pool()
+        c = self.client(pool)
+        c.handshake()
+        self.assertEqual(pool.send_raw(b"\x00\xff\xfe\n"), 1)
+        self.assertEqual(c.read_line(), b"\x00\xff\xfe")
+
+    def test_drop_mid_line(self):
+        pool = self.pool(inject={"after_first_job": [b'{"id":null,"meth', Close()]})
+        c = self.client(pool)
+        c.handshake()
+        self.assertEqual(c.read_line(), b"")
+        self.assertEqual(c._buf, b'{"id":null,"meth')
+
+    def test_close_after_shares_and_seconds(self):
+        pool = self.pool(close_after_shares=1)
+        c = self.client(pool)
+        reply, _, _ = self.mined(c, c.handshake())
+        self.assertTrue(reply["result"])
+        self.assertEqual(c.read_line(), b"")
+        self.assertEqual(pool.connections()[0].close_reason, "close_after_shares")
+
+        pool = self.pool(close_after_seconds=0.3)
+        c = self.client(pool)
+        c.handshake()
+        self.assertEqual(c.read_line(timeout=5), b"")
+        self.assertEqual(pool.connections()[0].close_reason, "close_after_seconds")
+
+    def test_close_on_request(self):
+        pool = self.pool()
+        c = self.client(pool)
+        c.handshake()
+        self.assertEqual(pool.close_connections(), 1)
+        self.assertEqual(c.read_line(), b"")
+
+    def test_trickled_bytes_arrive_in_pieces(self):
+        pool = self.pool(inject={"before_subscribe_reply": [Trickle(b"0123456789\n", 0.01)]})
+        c = self.client(pool)
+        c.send(SUBSCRIBE)
+        chunks = []
+        c.sock.settimeout(5)
+        while not b"".join(chunks).endswith(b"\n"):
+            chunks.append(c.sock.recv(100))
+        self.assertEqual(b"".join(chunks), b"0123456789\n")
+        self.assertGreater(len(chunks), 1)
+
+    def test_trickle_everything(self):
+        pool = self.pool(trickle_delay=0.0005)
+        c = self.client(pool)
+        reply, _, _ = self.mined(c, c.handshake())
+        self.assertTrue(reply["result"])
+
+
+class Tls(PoolTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pki = certs.make_test_pki()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.pki.directory, ignore_errors=True)
+
+    def context(self):
+        return ssl.create_default_context(cafile=self.pki.ca_cert)
+
+    def test_verified_handshake_and_recorded_sni(self):
+        cases = [  # (listen host, certificate, name the client uses, SNI the pool must see)
+            ("127.0.0.1", self.pki.ip, "127.0.0.1", None),
+            ("::1", self.pki.ip, "::1", None),
+            ("127.0.0.1", self.pki.localhost, "localhost", "localhost"),
+        ]
+        for host, pair, name, sni in cases:
+            with self.subTest(host=host, name=name):
+                pool = self.pool(host=host, tls=pair)
+                c = self.client(pool, tls=self.context(), server_hostname=name)
+                reply, _, _ = self.mined(c, c.handshake())
+                self.assertTrue(reply["result"])
+                info = pool.connections()[0]
+                self.assertEqual((info.tls, info.sni, info.sni_seen), (True, sni, True))
+                self.assertIn(info.tls_version, ("TLSv1.2", "TLSv1.3"))
+
+    def test_certificates_a_verifying_client_refuses(self):
+        cases = [("wrong name", self.pki.wrong_name, "localhost"),
+                 ("self-signed", self.pki.self_signed, "localhost"),
+                 ("name cert for an IP", self.pki.localhost, "127.0.0.1"),
+                 ("partial wildcard", self.pki.partial_wildcard, certs.PARTIAL_WILDCARD_HOST)]
+        for name, pair, server_name in cases:
+            with self.subTest(name):
+                pool = self.pool(tls=pair)
+                with self.assertRaises(ssl.SSLCertVerificationError):
+                    self.client(pool, tls=self.context(), server_hostname=server_name)
+                self.assertTrue(pool.wait_for(lambda: pool.stats.tls_failed == 1, 5))
+                self.assertIsNotNone(pool.connections()[0].tls_error)
+
+    def test_partial_wildcard_matches_only_when_partial_wildcards_are_allowed(self):
+        pair = self.pki.partial_wildcard
+        self.assertTrue(certs.check_host(pair, certs.PARTIAL_WILDCARD_HOST))
+        self.assertFalse(certs.check_host(pair, "localhost"))
+        self.assertTrue(certs.check_host(self.pki.localhost, "localhost"))
+
+
+class CommandLine(unittest.TestCase):
+    def run_pool(self, *args):
+        tmp = tempfile.mkdtemp(prefix="vornpool-cli-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        port_file = os.path.join(tmp, "port")
+        proc = subprocess.Popen([sys.executable, os.path.join(HERE, "vornpool.py"),
+                                 "--port", "0", "--port-file", port_file, *args],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=tmp)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        deadline = time.monotonic() + 20
+        while not os.path.exists(port_file):
+            self.assertIsNone(proc.poll(), proc.stderr.read() if proc.poll() is not None else "")
+            self.assertLess(time.monotonic(), deadline, "no port file")
+            time.sleep(0.02)
+        with open(port_file) as f:
+            return proc, int(f.read()), tmp
+
+    def test_runs_until_sigterm_and_prints_the_summary(self):
+        proc, port, tmp = self.run_pool("--difficulty", str(EASY), "--job-interval", "0",
+                                        "--verdict-file", "verdicts")
+        with StratumClient("127.0.0.1", port) as c:
+            s = c.handshake()
+            params = s.latest("mining.notify")["params"]
+            nonce = find_nonce(params, s.extranonce1, "00000000", EASY)
+            for _ in range(2):
+                c.submit(WORKER, params[0], "00000000", params[7], nonce)
+            bad = find_nonce(params, s.extranonce1, "00000000", EASY, want=False)
+            c.submit(WORKER, params[0], "00000000", params[7], bad)
+        proc.send_signal(signal.SIGTERM)
+        out, _ = proc.communicate(timeout=20)
+        summary = "pool: shares verified=1 rejected=1 duplicate=1"
+        self.assertEqual(out.decode().splitlines()[-1], summary)
+        self.assertEqual(proc.returncode, 0)
+        with open(os.path.join(tmp, "verdicts")) as f:
+            self.assertEqual(f.read(), summary + "\n")
+
+    def test_tls_with_duration(self):
+        proc, port, tmp = self.run_pool("--tls", "--ca-file", "ca.pem", "--duration", "4")
+        ctx = ssl.create_default_context(cafile=os.path.join(tmp, "ca.pem"))
+        with StratumClient("127.0.0.1", port, tls=ctx, server_hostname="localhost") as c:
+            self.assertTrue(c.handshake().authorize_reply["result"])
+        out, _ = proc.communicate(timeout=20)
+        self.assertEqual(out.decode().splitlines()[-1],
+                         "pool: shares verified=0 rejected=0 duplicate=0")
+
+
+if __name__ == "__main__":
+    unittest.main()
