@@ -107,7 +107,7 @@ class Connection:
             if self._pool._stopping.is_set():
                 raise _CloseNow("pool stopped")
             if self._deadline is not None and time.monotonic() >= self._deadline:
-                raise _CloseNow("close_after_seconds")
+                raise _CloseNow("close_after_seconds", self._pool.config.close_reset)
             self._flush_outbox()
             try:
                 chunk = self._sock.recv(65536)
@@ -329,4 +329,4 @@ class Connection:
         self._write(reply)
         limit = self._pool.config.close_after_shares
         if limit is not None and self.info.submits >= limit:
-            raise _CloseNow("close_after_shares")
+            raise _CloseNow("close_after_shares", self._pool.config.close_reset)
