@@ -159,6 +159,34 @@ bool fill_read_ahead(int slot) {
   }
 }
 
+enum class Handshake { kDone, kFailed, kTimedOut, kStopped };
+
+// A handshake waits at most this many steps without progress.
+constexpr int kTlsHandshakeSteps = 20;
+constexpr int kTlsHandshakeStepMs = 500;
+
+Handshake run_tls_handshake(SSL* ssl, int sock) {
+  // Leftovers (a CA bundle that did not load) must not be reported as the
+  // handshake's reason.
+  ERR_clear_error();
+  int idle_steps = 0;
+  for (;;) {
+    const int r = SSL_connect(ssl);
+    if (r == 1) return Handshake::kDone;
+    const int error = SSL_get_error(ssl, r);
+    if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) return Handshake::kFailed;
+    for (;;) {
+      if (g_stop.load()) return Handshake::kStopped;
+      if (idle_steps >= kTlsHandshakeSteps) return Handshake::kTimedOut;
+      const int ready = error == SSL_ERROR_WANT_WRITE ? platform::wait_writable(sock, kTlsHandshakeStepMs)
+                                                      : platform::wait_readable(sock, kTlsHandshakeStepMs);
+      if (ready < 0) return Handshake::kFailed;
+      if (ready > 0) break;
+      ++idle_steps;
+    }
+  }
+}
+
 }  // namespace
 
 int net_start_tls(int slot, const char* host) {
@@ -189,28 +217,39 @@ int net_start_tls(int slot, const char* host) {
     return fail_tls(slot);
   }
 
-  // Leftovers (a CA bundle that did not load) must not be reported as the
-  // handshake's reason.
-  ERR_clear_error();
-  if (SSL_connect(ssl) != 1) {
-    char reason[256];
-    ERR_error_string_n(ERR_get_error(), reason, sizeof(reason));
-    std::fprintf(stderr, "tls: handshake to %s failed: %s\n", host, reason);
+  // The reader and the writer later share the session (see the top of this
+  // file), which needs SSL calls that never sleep; the handshake runs on the
+  // non-blocking socket too, so a server that accepts TCP and then stays
+  // silent cannot hold the miner: the wait is bounded like the TCP connect
+  // and a stop request ends it.
+  if (!platform::set_blocking(N.sock[slot], false)) {
     SSL_free(ssl);
     return fail_tls(slot);
+  }
+  switch (run_tls_handshake(ssl, N.sock[slot])) {
+    case Handshake::kDone:
+      break;
+    case Handshake::kFailed: {
+      char reason[256];
+      ERR_error_string_n(ERR_get_error(), reason, sizeof(reason));
+      std::fprintf(stderr, "tls: handshake to %s failed: %s\n", host, reason);
+      SSL_free(ssl);
+      return fail_tls(slot);
+    }
+    case Handshake::kTimedOut:
+      std::fprintf(stderr, "tls: handshake to %s failed: no answer within %d s\n", host,
+                   kTlsHandshakeSteps * kTlsHandshakeStepMs / 1000);
+      SSL_free(ssl);
+      return fail_tls(slot);
+    case Handshake::kStopped:
+      SSL_free(ssl);
+      return fail_tls(slot);
   }
   if (SSL_get_verify_result(ssl) != X509_V_OK) {
     std::fprintf(stderr,
                  "tls: certificate verification FAILED for %s (refusing to mine over this "
                  "connection)\n",
                  host);
-    SSL_shutdown(ssl);
-    SSL_free(ssl);
-    return fail_tls(slot);
-  }
-  // From here on the reader and the writer share the session (see the top
-  // of this file); that needs SSL calls that never sleep.
-  if (!platform::set_blocking(N.sock[slot], false)) {
     SSL_shutdown(ssl);
     SSL_free(ssl);
     return fail_tls(slot);

@@ -183,6 +183,32 @@ class PoolFaults(E2ETestCase):
         miner.send("STOP")
         self.assertStops(miner, timeout=5)
 
+    def test_silent_tls_server_is_given_up_and_the_secondary_used(self):
+        def script(server, sock):
+            while not server._stop.is_set() and sock.recv(4096):
+                pass
+
+        silent = self.raw(script)
+        secondary = self.pool(job_interval=None)
+        miner = self.miner("--url", f"127.0.0.1:{silent.port}", "--tls", "--url2", f"127.0.0.1:{secondary.port}",
+                           "--worker", WORKER, "--threads", "1")
+        self.assertLine(miner, r"^tls: handshake to 127\.0\.0\.1 failed: no answer within 10 s$", timeout=20)
+        self.assertLine(miner, r"^connected to 127\.0\.0\.1:%d, " % secondary.port, timeout=10)
+        miner.send("STOP")
+        self.assertStops(miner)
+
+    def test_stop_during_a_silent_tls_handshake(self):
+        def script(server, sock):
+            while not server._stop.is_set() and sock.recv(4096):
+                pass
+
+        silent = self.raw(script)
+        miner = self.miner("--url", f"127.0.0.1:{silent.port}", "--tls", "--worker", WORKER)
+        self.assertEventually(lambda: silent.connections >= 1, "the TLS connect began", timeout=10)
+        time.sleep(1.0)
+        miner.send("STOP")
+        self.assertStops(miner, timeout=3)
+
     def test_descriptors_do_not_leak_across_reconnects(self):
         pool = self.pool(job_interval=None, close_after_seconds=0.5)
         miner = self.mine(pool, threads=1)
