@@ -1,6 +1,7 @@
 """Faults a pool or a network can throw at the miner: each test bounds its time
 and checks that the miner neither crashes nor hangs nor loses its way."""
 import json
+import os
 import signal
 import socket
 import threading
@@ -129,7 +130,11 @@ class PoolFaults(E2ETestCase):
 
     def test_notify_flood_keeps_memory_flat_and_stop_responsive(self):
         pool = self.pool(job_interval=None)
-        miner = self.mine(pool, threads=1)
+        # Under AddressSanitizer freed memory sits in a quarantine that would
+        # look like growth; keep it small so the figure means the same there.
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        miner = self.miner("--url", f"127.0.0.1:{pool.port}", "--worker", WORKER, "--threads", "1",
+                           env={"ASAN_OPTIONS": (asan + ":" if asan else "") + "quarantine_size_mb=1"})
         self.assertEventually(lambda: pool.stats.verified >= 1, "mining before the flood", timeout=40)
         job = pool.current_job()
         params = job.params()

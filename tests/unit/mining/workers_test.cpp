@@ -239,7 +239,7 @@ TEST(Submission, LineFormatAndEscaping) {
     clear_found_share();
     EXPECT_EQ(sent, c.want);
   }
-  std::string long_name(300, 'w');
+  std::string long_name(255, 'w');  // the widest worker name the front end keeps
   std::strcpy(g_worker, long_name.c_str());
   const uint8_t en2[1] = {0xab};
   ASSERT_TRUE(offer_found_share(0xffffffff, "j", "t", en2, 1));
