@@ -62,6 +62,7 @@ const Command kCommands[] = {
     {"--test-dsha", nullptr, true, mining::run_test_dsha},
     {"--test-hexfile", nullptr, true, mining::run_test_hexfile},
     {"--test-dshafile", nullptr, true, mining::run_test_dshafile},
+    {"--kernel-check", nullptr, false, mining::run_kernel_check},
 };
 
 }  // namespace

@@ -27,7 +27,12 @@ int run_main(int argc, char** argv) {
   if (run_first_command(argc, argv, &status)) return status;
 
   RunOptions options;
-  if (argc > 1) options = parse_run_options(argc, argv);
+  if (argc > 1) {
+    options = parse_run_options(argc, argv);
+    if (options.engine_unavailable) return 2;
+  } else {
+    apply_engine("fast");
+  }
 
   // G.lock is a std::mutex, ready once constructed.
   mining::G.stats_interval = 10;

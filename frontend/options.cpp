@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frontend/safe_copy.h"
+#include "mining/engine.h"
 #include "mining/sha256d.h"
 #include "mining/submission.h"
 #include "mining/workers.h"
@@ -47,10 +48,22 @@ int read_thread_count(const char* value) {
 
 }  // namespace
 
+bool apply_engine(const char* name) {
+  mining::EngineChoice choice;
+  if (mining::choose_engine(name, &choice) == mining::ChoiceStatus::kUnavailable) {
+    std::fprintf(stderr, "error: --engine %s: this CPU cannot run that kernel\n", name);
+    return false;
+  }
+  mining::g_fast_engine = choice.fast;
+  mining::g_fast_kernel = choice.kernel;
+  return true;
+}
+
 int clamp_threads(int n) { return n < 1 ? 1 : (n > 256 ? 256 : n); }
 
 RunOptions parse_run_options(int argc, char** argv) {
   RunOptions o;
+  const char* engine = "fast";
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -73,7 +86,7 @@ RunOptions parse_run_options(int argc, char** argv) {
     } else if (is("--seconds") && has_value) {
       o.seconds = std::atof(argv[++i]);
     } else if (is("--engine") && has_value) {
-      mining::g_fast_engine = std::strcmp(argv[++i], "fast") == 0 ? 1 : 0;
+      engine = argv[++i];
     } else if (is("--no-affinity")) {
       mining::g_affinity = 0;
     } else if (is("--affinity")) {
@@ -86,6 +99,7 @@ RunOptions parse_run_options(int argc, char** argv) {
       safe_copy(stratum::g_tls_ca_path, sizeof stratum::g_tls_ca_path, argv[++i]);
     }
   }
+  o.engine_unavailable = !apply_engine(engine);
   if (stratum::N.ep_count >= 1) stratum::N.ep[0].tls = o.tls ? 1 : 0;
   if (stratum::N.ep_count >= 2) stratum::N.ep[1].tls = o.tls2 ? 1 : 0;
   return o;

@@ -13,12 +13,17 @@ struct RunOptions {
   bool benchmark = false;
   bool tls = false;         // primary TLS request
   bool tls2 = false;        // secondary TLS request
+  bool engine_unavailable = false;  // --engine named a kernel this CPU cannot run
 };
 
 // Reads the run options (left to right; unrecognised arguments and options
 // missing their value are skipped silently) and copies the TLS requests into
 // the endpoints afterwards.
 RunOptions parse_run_options(int argc, char** argv);
+
+// Sets the workers' engine from an --engine name ("fast" when none was
+// given). False, after saying why, for a kernel this CPU cannot run.
+bool apply_engine(const char* name);
 
 // Brings a requested thread count into 1..256.
 int clamp_threads(int n);

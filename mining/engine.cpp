@@ -1,46 +1,128 @@
 #include "mining/engine.h"
 
-#include <cstdio>
+#include <cstring>
 
 #include "mining/header.h"
 #include "mining/sha256d.h"
 
 namespace mining {
 
-HashEngine::HashEngine(Worker& worker) : worker_(worker) {
-  if (!g_fast_engine) return;
-  if (worker_alloc_contexts(worker_)) {
-    kind_ = Kind::kMidstate;
-  } else {
-    std::fprintf(stderr, "thread %d: EVP context alloc failed; falling back to ref engine\n",
-                 worker_.index);
+const kernels::Kernel* g_fast_kernel = nullptr;
+
+namespace {
+
+void put_nonce(uint8_t header[80], uint32_t nonce) {
+  for (int i = 0; i < 4; ++i) header[76 + i] = static_cast<uint8_t>(nonce >> (8 * i));
+}
+
+// The digest's most significant 32 bits: bytes 28..31 read little-endian.
+uint32_t word7(const uint8_t d[32]) {
+  return uint32_t{d[28]} | (uint32_t{d[29]} << 8) | (uint32_t{d[30]} << 16) | (uint32_t{d[31]} << 24);
+}
+
+// The largest top-32-bit value a digest may have and still meet either target.
+uint32_t candidate_limit(const u256& a, const u256& b) {
+  const uint32_t ta = static_cast<uint32_t>(a.limb[3] >> 32), tb = static_cast<uint32_t>(b.limb[3] >> 32);
+  return ta > tb ? ta : tb;
+}
+
+}  // namespace
+
+ChoiceStatus choose_engine(std::string_view name, EngineChoice* out) {
+  if (name == "fast") {
+    *out = {1, kernels::best_kernel()};
+    return ChoiceStatus::kOk;
   }
+  if (name == "evp") {
+    *out = {1, nullptr};
+    return ChoiceStatus::kOk;
+  }
+  if (const kernels::Kernel* k = kernels::find_kernel(name)) {
+    if (!k->supported() || !kernels::kernel_self_check(*k)) return ChoiceStatus::kUnavailable;
+    *out = {1, k};
+    return ChoiceStatus::kOk;
+  }
+  *out = {0, nullptr};  // "ref", and any name the miner does not know
+  return ChoiceStatus::kOk;
+}
+
+HashEngine::HashEngine(Worker& worker) : worker_(worker) { init({g_fast_engine, g_fast_kernel}); }
+
+HashEngine::HashEngine(Worker& worker, const EngineChoice& choice) : worker_(worker) { init(choice); }
+
+void HashEngine::init(const EngineChoice& choice) {
+  if (!choice.fast) return;
+  if (choice.kernel) {
+    kind_ = Kind::kKernel;
+    kernel_ = choice.kernel;
+    return;
+  }
+  // Without its three contexts the record hashes with the reference engine;
+  // the caller sees that in kind().
+  if (worker_alloc_contexts(worker_)) kind_ = Kind::kMidstate;
 }
 
 HashEngine::~HashEngine() { worker_free_contexts(worker_); }
 
 void HashEngine::prime(const Job& job) {
+  build_header(job, 0, header_);
+  prime_header(header_);
   job_ = &job;
-  if (kind_ == Kind::kMidstate && !setup_midstate(worker_, job)) {
+}
+
+void HashEngine::prime_header(const uint8_t header[80]) {
+  if (header != header_) std::memcpy(header_, header, sizeof header_);
+  job_ = nullptr;
+  if (kind_ == Kind::kKernel) {
+    kernels::prepare_header(header_, &prepared_);
+  } else if (kind_ == Kind::kMidstate && prime_midstate(worker_, header_) != PrimeResult::kPrimed) {
     worker_free_contexts(worker_);
     kind_ = Kind::kReference;
   }
 }
 
+int HashEngine::reference_digest(uint32_t nonce, uint8_t out[32]) {
+  // The reference path rebuilds the header from the job for every nonce.
+  uint8_t header[kHeaderSize];
+  if (job_) {
+    build_header(*job_, nonce, header);
+  } else {
+    std::memcpy(header, header_, sizeof header);
+    put_nonce(header, nonce);
+  }
+  return dsha_evp(header, sizeof header, out);
+}
+
 uint32_t HashEngine::scan(uint32_t first, uint32_t count, const u256& share_target,
                           const u256& net_target, Hit* hits, uint32_t* hashed) {
-  uint32_t n_hits = 0, n_hashed = 0;
+  uint32_t n_hits = 0;
+  if (kind_ == Kind::kKernel) {
+    uint32_t candidates[kScanBatch];
+    const uint32_t n = kernel_->scan(prepared_, first, count, candidate_limit(share_target, net_target),
+                                     candidates);
+    for (uint32_t i = 0; i < n; ++i) {
+      Hit& h = hits[n_hits];
+      uint8_t header[kHeaderSize];
+      std::memcpy(header, header_, sizeof header);
+      put_nonce(header, candidates[i]);
+      if (!dsha_evp(header, sizeof header, h.digest.data())) continue;
+      h.share_met = target_le(h.digest, share_target);
+      h.block_met = target_le(h.digest, net_target);
+      if (h.share_met || h.block_met) {
+        h.nonce = candidates[i];
+        ++n_hits;
+      }
+    }
+    *hashed = count;
+    return n_hits;
+  }
+
+  uint32_t n_hashed = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t nonce = first + i;
     Hit& h = hits[n_hits];
-    int ok;
-    if (kind_ == Kind::kMidstate) {
-      ok = dsha_fast(worker_, nonce, h.digest.data());
-    } else {
-      uint8_t header[kHeaderSize];
-      build_header(*job_, nonce, header);
-      ok = dsha_evp(header, sizeof header, h.digest.data());
-    }
+    const int ok = kind_ == Kind::kMidstate ? dsha_fast(worker_, nonce, h.digest.data())
+                                            : reference_digest(nonce, h.digest.data());
     if (!ok) continue;
     ++n_hashed;
     h.share_met = target_le(h.digest, share_target);
@@ -52,6 +134,20 @@ uint32_t HashEngine::scan(uint32_t first, uint32_t count, const u256& share_targ
   }
   *hashed = n_hashed;
   return n_hits;
+}
+
+int HashEngine::digest(uint32_t nonce, uint8_t out[32]) {
+  if (kind_ == Kind::kMidstate) return dsha_fast(worker_, nonce, out);
+  uint8_t exact[32];
+  if (!reference_digest(nonce, exact)) return 0;
+  if (kind_ == Kind::kKernel) {
+    uint32_t hits[kScanBatch];
+    const uint32_t w = word7(exact);
+    if (kernel_->scan(prepared_, nonce, 1, w, hits) != 1 || hits[0] != nonce) return 0;
+    if (w > 0 && kernel_->scan(prepared_, nonce, 1, w - 1, hits) != 0) return 0;
+  }
+  std::memcpy(out, exact, sizeof exact);
+  return 1;
 }
 
 }  // namespace mining

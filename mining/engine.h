@@ -1,17 +1,38 @@
-// The per-thread hashing engine behind the worker loop: it is primed with a
-// job's header prefix and scans batches of nonces against the two targets.
-// The worker's control flow knows nothing about how the digests are made.
+// The per-thread hashing engine behind the worker loop: primed with a job's
+// header prefix, it scans batches of nonces against the two targets. The
+// worker's control flow knows nothing about how the digests are made.
+//
+// Three kinds: the reference engine (one-shot SHA-256 of the whole header per
+// nonce), the EVP midstate engine, and a SIMD scanning kernel that reports
+// candidate nonces by the digest's top 32 bits; every candidate is then hashed
+// again with the reference engine, so a reported hit is always exact.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "mining/job.h"
+#include "mining/kernels/kernel.h"
 #include "mining/targets.h"
 #include "mining/worker.h"
 
 namespace mining {
 
-inline constexpr uint32_t kScanBatch = 256;
+inline constexpr uint32_t kScanBatch = kernels::kMaxBatch;
+
+// The kernel the midstate engine's work goes to; null keeps the EVP midstate
+// engine. Written while the options are read, before any worker starts.
+extern const kernels::Kernel* g_fast_kernel;
+
+// Engine names: "fast" the best kernel this CPU runs (the EVP midstate engine
+// when there is none), "evp" the EVP midstate engine, "ref" the reference
+// engine, a kernel name that kernel; any other name the reference engine.
+struct EngineChoice {
+  int fast;                        // 0: the reference engine
+  const kernels::Kernel* kernel;   // with fast: null for the EVP midstate engine
+};
+enum class ChoiceStatus { kOk, kUnavailable };
+ChoiceStatus choose_engine(std::string_view name, EngineChoice* out);
 
 // A nonce whose digest meets the share target or the network target.
 struct Hit {
@@ -23,11 +44,13 @@ struct Hit {
 
 class HashEngine {
  public:
-  enum class Kind { kReference, kMidstate };
+  enum class Kind { kReference, kMidstate, kKernel };
 
-  // Uses the midstate engine when g_fast_engine is set and the worker's three
-  // digest contexts can be made (else prints why and uses the reference engine).
+  // The engine g_fast_engine and g_fast_kernel select. When the midstate
+  // engine's contexts cannot be made, kind() is kReference.
   explicit HashEngine(Worker& worker);
+  // An explicit choice (the probes).
+  HashEngine(Worker& worker, const EngineChoice& choice);
   ~HashEngine();
   HashEngine(const HashEngine&) = delete;
   HashEngine& operator=(const HashEngine&) = delete;
@@ -35,20 +58,33 @@ class HashEngine {
   Kind kind() const { return kind_; }
 
   // The job's header prefix (bytes 0..75) changed: a new job or extranonce2.
-  // A failed priming silently moves the thread to the reference engine.
+  // A failed midstate priming silently moves the thread to the reference engine.
   void prime(const Job& job);
+  // The same for a header given whole (its nonce bytes are ignored).
+  void prime_header(const uint8_t header[80]);
 
   // Hashes nonces first .. first+count-1 (1 <= count <= kScanBatch, no wrap
-  // past 0xFFFFFFFF) of the primed job. Writes the hits in nonce order and
-  // returns their number; *hashed gets the number of digests computed (a
-  // failed hash is neither counted nor tested).
+  // past 0xFFFFFFFF). Writes the hits in nonce order and returns their
+  // number; *hashed gets the number of digests computed (a failed hash is
+  // neither counted nor tested).
   uint32_t scan(uint32_t first, uint32_t count, const u256& share_target, const u256& net_target,
                 Hit* hits, uint32_t* hashed);
 
+  // The digest this engine yields for one nonce. For a kernel: the exact
+  // digest, provided the kernel's verdict on its top 32 bits agrees with it
+  // at the boundary (else 0). 1 on success, 0 on failure.
+  int digest(uint32_t nonce, uint8_t out[32]);
+
  private:
+  void init(const EngineChoice& choice);
+  int reference_digest(uint32_t nonce, uint8_t out[32]);
+
   Worker& worker_;
-  const Job* job_ = nullptr;
+  const Job* job_ = nullptr;  // null when primed with a whole header
   Kind kind_ = Kind::kReference;
+  const kernels::Kernel* kernel_ = nullptr;
+  uint8_t header_[80] = {};
+  kernels::PreparedHeader prepared_{};
 };
 
 }  // namespace mining

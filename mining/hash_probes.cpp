@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mining/engine.h"
 #include "mining/hex.h"
 #include "mining/probes.h"
 #include "mining/sha256d.h"
@@ -82,8 +83,14 @@ int run_test_hexfile(const char* path) { return hash_payload(path, 0, sha256_evp
 int run_test_dshafile(const char* path) { return hash_payload(path, 0, dsha_evp); }
 
 int run_header_test(const char*) {
+  // "fast" is the engine the workers use by default: the best kernel this CPU
+  // runs, else the EVP midstate engine.
+  EngineChoice choice;
+  choose_engine("fast", &choice);
+  const HashEngine::Kind fast_kind = choice.kernel ? HashEngine::Kind::kKernel : HashEngine::Kind::kMidstate;
   Worker worker;
-  if (!worker_alloc_contexts(worker)) {
+  HashEngine engine(worker, choice);
+  if (engine.kind() != fast_kind) {
     std::fprintf(stderr, "header-test: EVP alloc failed\n");
     return 1;
   }
@@ -95,18 +102,13 @@ int run_header_test(const char*) {
     const uint32_t nonce = static_cast<uint32_t>(header[76]) | (static_cast<uint32_t>(header[77]) << 8) |
                            (static_cast<uint32_t>(header[78]) << 16) |
                            (static_cast<uint32_t>(header[79]) << 24);
-    switch (prime_midstate(worker, header)) {
-      case PrimeResult::kPrimed:
-        break;
-      case PrimeResult::kAllocFailed:
-        std::fprintf(stderr, "header-test: midstate alloc failed\n");
-        return 1;
-      case PrimeResult::kSetupFailed:
-        std::fprintf(stderr, "header-test: midstate setup failed\n");
-        return 1;
+    engine.prime_header(header);
+    if (engine.kind() != fast_kind) {
+      std::fprintf(stderr, "header-test: midstate setup failed\n");
+      return 1;
     }
     uint8_t fast[32], inner[32], ref[32];
-    if (!dsha_fast(worker, nonce, fast)) {
+    if (!engine.digest(nonce, fast)) {
       std::fprintf(stderr, "header-test: fast path failed\n");
       return 1;
     }
@@ -120,7 +122,6 @@ int run_header_test(const char*) {
     std::printf("fast=%s ref=%s\n", fast_hex, ref_hex);
     ++count;
   }
-  worker_free_contexts(worker);
   std::fprintf(stderr, "header-test: %zu headers\n", count);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mining/engine.h"
 #include "mining/header.h"
 #include "mining/hex.h"
 #include "mining/probes.h"
@@ -21,29 +22,35 @@ void write_counter(Job& job, uint32_t counter) {
 }  // namespace
 
 int run_engine_check(const char*) {
+  // The digests labelled fast come from the engine the workers use by
+  // default: the best kernel this CPU runs, else the EVP midstate engine.
+  EngineChoice fast;
+  choose_engine("fast", &fast);
+  const HashEngine::Kind fast_kind = fast.kernel ? HashEngine::Kind::kKernel : HashEngine::Kind::kMidstate;
+
   const Job job = make_test_job();
   Worker worker;
-  if (!worker_alloc_contexts(worker)) {
+  HashEngine engine(worker, fast);
+  if (engine.kind() != fast_kind) {
     std::fprintf(stderr, "engine-check: EVP alloc failed\n");
     return 1;
   }
-  setup_midstate(worker, job);
-  if (!worker.md_mid) {
+  engine.prime(job);
+  if (engine.kind() != fast_kind) {
     std::fprintf(stderr, "engine-check: midstate setup failed\n");
-    worker_free_contexts(worker);
     return 1;
   }
   bool all_match = true;
   char ref_hex[65], fast_hex[65];
   for (uint32_t nonce = 0xa1100000u; nonce <= 0xa1105ccdu; nonce += 0x1eef) {
-    uint8_t header[kHeaderSize], ref[32] = {}, fast[32] = {};
+    uint8_t header[kHeaderSize], ref[32] = {}, fast_digest[32] = {};
     build_header(job, nonce, header);
     dsha_evp(header, sizeof header, ref);
-    const int ok = dsha_fast(worker, nonce, fast);
-    const bool match = ok && std::memcmp(ref, fast, 32) == 0;
+    const int ok = engine.digest(nonce, fast_digest);
+    const bool match = ok && std::memcmp(ref, fast_digest, 32) == 0;
     all_match = all_match && match;
     to_hex(ref, ref_hex);
-    to_hex(fast, fast_hex);
+    to_hex(fast_digest, fast_hex);
     std::printf("engine-check nonce=%08x ref=%s fast=%s %s\n", nonce, ref_hex, fast_hex,
                 match ? "MATCH" : "MISMATCH");
   }
@@ -51,10 +58,10 @@ int run_engine_check(const char*) {
   Job zero{};
   zero.valid = 1;
   Worker worker2;
-  worker_alloc_contexts(worker2);
+  HashEngine engine2(worker2, fast);
   uint8_t fastz[32] = {}, refz[32] = {}, header[kHeaderSize];
-  int okz = 0;
-  if (worker2.md_work && setup_midstate(worker2, zero)) okz = dsha_fast(worker2, 0, fastz);
+  engine2.prime(zero);
+  const int okz = engine2.kind() == fast_kind && engine2.digest(0, fastz) ? 1 : 0;
   build_header(zero, 0, header);
   dsha_evp(header, sizeof header, refz);
   const bool zmatch = okz && std::memcmp(fastz, refz, 32) == 0;
@@ -64,8 +71,6 @@ int run_engine_check(const char*) {
   std::printf("engine-check zero-header okz=%d fast=%s ref=%s %s\n", okz, fast_hex, ref_hex,
               zmatch ? "MATCH" : "MISMATCH");
 
-  worker_free_contexts(worker);
-  worker_free_contexts(worker2);
   std::printf("engine-check %s\n", all_match ? "OK" : "FAILED");
   return all_match ? 0 : 1;
 }

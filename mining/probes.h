@@ -22,4 +22,7 @@ int run_header_test(const char* unused);
 int run_engine_check(const char* unused);
 int run_nonce_test(const char* unused);
 
+// Every scanning kernel this CPU runs against the reference engine.
+int run_kernel_check(const char* unused);
+
 }  // namespace mining

@@ -8,6 +8,7 @@
 #include "mining/header.h"
 #include "mining/state.h"
 #include "mining/submission.h"
+#include "mining/sha256d.h"
 #include "mining/targets.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
@@ -98,6 +99,8 @@ void stop_workers(WorkerSet& set) {
 
 void worker_fn(Worker& w) {
   HashEngine engine(w);
+  if (g_fast_engine && !g_fast_kernel && engine.kind() != HashEngine::Kind::kMidstate)
+    std::fprintf(stderr, "thread %d: EVP context alloc failed; falling back to ref engine\n", w.index);
   if (g_affinity && w.index >= 1) platform::pin_current_thread(w.index % platform::logical_cpu_count());
 
   Position p;

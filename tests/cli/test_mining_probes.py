@@ -61,6 +61,29 @@ class NonceTest(CliTestCase):
         self.assertRun(run("--nonce-test"), 0, ("\n".join(lines) + "\n").encode())
 
 
+class KernelCheck(CliTestCase):
+    def test_every_runnable_kernel_matches(self):
+        r = run("--kernel-check")
+        self.assertEqual((r.status, r.stderr), (0, b""), r)
+        lines = r.stdout.decode().splitlines()
+        self.assertEqual(lines[-1], "kernel-check OK")
+        self.assertGreaterEqual(len(lines), 2, "at least the portable kernel")
+        for line in lines[:-1]:
+            self.assertRegex(line, r"^kernel (shani|avx2|sse2|scalar) lanes=\d+ MATCH$")
+        self.assertEqual(lines[-2], "kernel scalar lanes=1 MATCH", "the portable kernel runs everywhere")
+
+
+class EngineNames(CliTestCase):
+    def test_every_runnable_engine_benchmarks(self):
+        names = ["fast", "evp", "ref"] + [line.split()[1] for line in
+                                          run("--kernel-check").stdout.decode().splitlines()[:-1]]
+        for name in names:
+            with self.subTest(engine=name):
+                r = run("--benchmark", "--seconds", "0", "--engine", name)
+                self.assertEqual((r.status, r.stderr), (0, b""), r)
+                self.assertIsNotNone(BENCH_LINE.match(r.stdout), r)
+
+
 BENCH_LINE = re.compile(rb"^benchmark: threads=(\d+) hashes=(\d+) seconds=(\d+\.\d) hashrate=(\d+\.\d) H/s\n$")
 
 

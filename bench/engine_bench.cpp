@@ -1,0 +1,49 @@
+// The whole per-batch path of a worker for each engine: scan a batch of the
+// built-in test job (with a main-network nBits) against a difficulty-1 share target, then verify any
+// candidate with the reference engine. items_per_second is nonces per second.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "mining/engine.h"
+#include "mining/header.h"
+#include "mining/kernels/kernel.h"
+
+namespace {
+
+using mining::EngineChoice;
+
+void worker_batches(benchmark::State& state, EngineChoice choice) {
+  mining::Job job = mining::make_test_job();
+  job.nbits = 0x1d00ffff;  // a real network target: candidates are rare, as in mining
+  mining::Worker worker;
+  mining::HashEngine engine(worker, choice);
+  engine.prime(job);
+  const mining::u256 share = mining::diff1_target();
+  mining::u256 net;
+  mining::target_from_compact(net, job.nbits);
+  mining::Hit hits[mining::kScanBatch];
+  uint32_t nonce = 0;
+  uint64_t found = 0;
+  for (auto _ : state) {
+    uint32_t hashed = 0;
+    found += engine.scan(nonce, mining::kScanBatch, share, net, hits, &hashed);
+    nonce += mining::kScanBatch;
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * mining::kScanBatch);
+}
+
+const bool registered = [] {
+  benchmark::RegisterBenchmark("worker/ref", worker_batches, EngineChoice{0, nullptr});
+  benchmark::RegisterBenchmark("worker/evp", worker_batches, EngineChoice{1, nullptr});
+  for (const mining::kernels::Kernel* k : mining::kernels::compiled_kernels())
+    if (k->supported())
+      benchmark::RegisterBenchmark((std::string("worker/") + k->name).c_str(), worker_batches,
+                                   EngineChoice{1, k});
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,134 @@
+// The kernel table, and the one-time choice of the kernel the workers use:
+// the first in the table that this CPU runs and that reproduces the
+// portable reference on known inputs.
+#include <cstring>
+
+#include "mining/kernels/cpu_features.h"
+#include "mining/kernels/kernel.h"
+#include "mining/kernels/scan_functions.h"
+#include "mining/kernels/sha256_ref.h"
+
+namespace mining::kernels {
+namespace {
+
+bool always_supported() { return true; }
+
+#if defined(VORN_KERNEL_SHANI)
+constexpr Kernel kShani{"shani", kShaniLanes, shani_supported, scan_shani};
+#endif
+#if defined(VORN_KERNEL_AVX2)
+constexpr Kernel kAvx2{"avx2", kAvx2Lanes, avx2_supported, scan_avx2};
+#endif
+#if defined(VORN_KERNEL_SSE2)
+constexpr Kernel kSse2{"sse2", kSse2Lanes, sse2_supported, scan_sse2};
+#endif
+constexpr Kernel kScalar{"scalar", kScalarLanes, always_supported, scan_scalar};
+
+// Best first: the dispatcher takes the first one that works.
+constexpr const Kernel* kCompiled[] = {
+#if defined(VORN_KERNEL_SHANI)
+    &kShani,
+#endif
+#if defined(VORN_KERNEL_AVX2)
+    &kAvx2,
+#endif
+#if defined(VORN_KERNEL_SSE2)
+    &kSse2,
+#endif
+    &kScalar,
+};
+
+// Known answers: each header with each nonce range, which together cover a
+// partial last group for every lane count up to 8, the top of the nonce
+// space and a single nonce.
+struct CheckRange {
+  uint32_t first;
+  uint32_t count;
+};
+constexpr CheckRange kCheckRanges[] = {{0, 37}, {0xFFFFFFFFu - 36, 37}, {0x5A5A5A5Bu, 1}};
+constexpr uint32_t kMaxCheckCount = 37;
+constexpr int kCheckHeaders = 3;
+
+// Header 0 is all zero, 1 a byte ramp, 2 pseudo-random bytes.
+void check_header(int which, uint8_t out[80]) {
+  uint32_t x = 0x9E3779B9u;
+  for (int i = 0; i < 80; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    out[i] = which == 0 ? 0 : which == 1 ? static_cast<uint8_t>(7 * i + 3) : static_cast<uint8_t>(x);
+  }
+}
+
+uint32_t reference_word7(const uint8_t prefix[80], uint32_t nonce) {
+  uint8_t header[80];
+  std::memcpy(header, prefix, 76);
+  for (int i = 0; i < 4; ++i) header[76 + i] = static_cast<uint8_t>(nonce >> (8 * i));
+  uint8_t digest[32];
+  sha256d_ref(header, sizeof header, digest);
+  return uint32_t{digest[28]} | (uint32_t{digest[29]} << 8) | (uint32_t{digest[30]} << 16) |
+         (uint32_t{digest[31]} << 24);
+}
+
+// Scans the range with one limit and compares the hit list with the one the
+// reference words give.
+bool hits_match(const Kernel& k, const PreparedHeader& prepared, CheckRange range,
+                const uint32_t* words, uint32_t limit) {
+  uint32_t expected[kMaxCheckCount];
+  uint32_t n_expected = 0;
+  for (uint32_t i = 0; i < range.count; ++i) {
+    if (words[i] <= limit) expected[n_expected++] = range.first + i;
+  }
+  uint32_t hits[kMaxBatch];
+  const uint32_t n = k.scan(prepared, range.first, range.count, limit, hits);
+  return n == n_expected && std::memcmp(hits, expected, n * sizeof hits[0]) == 0;
+}
+
+}  // namespace
+
+std::span<const Kernel* const> compiled_kernels() { return kCompiled; }
+
+const Kernel* find_kernel(std::string_view name) {
+  for (const Kernel* k : kCompiled) {
+    if (name == k->name) return k;
+  }
+  return nullptr;
+}
+
+bool kernel_self_check(const Kernel& k) {
+  if (!k.supported()) return false;
+  for (int which = 0; which < kCheckHeaders; ++which) {
+    uint8_t header[80];
+    check_header(which, header);
+    PreparedHeader prepared;
+    prepare_header(header, &prepared);
+    for (const CheckRange& range : kCheckRanges) {
+      uint32_t words[kMaxCheckCount];
+      uint32_t lowest = 0xFFFFFFFFu, highest = 0;
+      for (uint32_t i = 0; i < range.count; ++i) {
+        words[i] = reference_word7(header, range.first + i);
+        if (words[i] < lowest) lowest = words[i];
+        if (words[i] > highest) highest = words[i];
+      }
+      // Everything, nothing (barring a zero word), exactly the lowest, all but
+      // the highest, and a split somewhere in the middle.
+      const uint32_t limits[] = {0xFFFFFFFFu, 0, lowest, highest - 1, words[range.count / 2]};
+      for (uint32_t limit : limits) {
+        if (!hits_match(k, prepared, range, words, limit)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+const Kernel* best_kernel() {
+  static const Kernel* const chosen = []() -> const Kernel* {
+    for (const Kernel* k : kCompiled) {
+      if (k->supported() && kernel_self_check(*k)) return k;
+    }
+    return nullptr;
+  }();
+  return chosen;
+}
+
+}  // namespace mining::kernels
