@@ -22,6 +22,18 @@ int g_affinity = 0;
 
 namespace {
 
+// Where a new worker set starts its extranonce2 counters. A replacement set
+// (a THREADS change) on the same job would otherwise hash the very
+// (extranonce2, nonce) pairs the old set already did and submit duplicate
+// shares; so stop_workers moves it past every value the old set reached.
+// Session or benchmark thread only (written after the joins, read by
+// spawn_workers before the threads start).
+uint32_t g_en2_base = 0;
+
+}  // namespace
+
+namespace {
+
 // Nonces hashed per pass between looks at the share target and the pause flag.
 constexpr uint32_t kPassNonces = 4096;
 // Hashes are added to the shared counter once this many have accumulated.
@@ -33,6 +45,7 @@ struct Position {
   int32_t gen = 0;        // job generation taken; 0 = none yet
   uint32_t next = 0;      // next nonce to hash
   uint32_t en2_counter = 0;
+  uint32_t en2_first = 0; // where this thread's counter starts on every job
   u256 net_target;
   bool header_changed = true;
 };
@@ -44,7 +57,7 @@ void take_job(const Worker& w, Position& p, int32_t gen) {
   }
   load_en1b(p.job.en1);
   p.job.en2_len = effective_en2_len(g_en2_len.load(std::memory_order_relaxed));
-  p.en2_counter = 0;
+  p.en2_counter = p.en2_first;
   p.next = w.nonce_start;
   target_from_compact(p.net_target, p.job.nbits);
   p.gen = gen;
@@ -83,6 +96,7 @@ WorkerSet spawn_workers(int n) {
     w.index = i;
     w.nonce_start = start_nonce(i, n);
     w.nonce_last = i + 1 < n ? start_nonce(i + 1, n) - 1 : 0xFFFFFFFFu;
+    w.en2_next = g_en2_base;
   }
   set.threads.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) set.threads.emplace_back(worker_fn, std::ref(set.records[i]));
@@ -93,6 +107,8 @@ void stop_workers(WorkerSet& set) {
   t_stop.exchange(1);
   for (std::thread& t : set.threads)
     if (t.joinable()) t.join();
+  for (int i = 0; i < set.count(); ++i)
+    if (set.records[i].en2_next > g_en2_base) g_en2_base = set.records[i].en2_next;
   set.threads.clear();
   set.records.reset();
 }
@@ -105,6 +121,7 @@ void worker_fn(Worker& w) {
 
   Position p;
   p.next = w.nonce_start;
+  p.en2_first = w.en2_next;
   uint64_t unflushed = 0;
   Hit hits[kScanBatch];
 
@@ -161,6 +178,7 @@ void worker_fn(Worker& w) {
     }
   }
   if (unflushed) G.hashes.fetch_add(unflushed, std::memory_order_relaxed);
+  if (p.gen != 0) w.en2_next = p.en2_counter + 1;
 }
 
 }  // namespace mining

@@ -36,7 +36,9 @@ struct WorkerSet {
 
 // Clears t_stop and starts n (>= 1) threads on worker_fn, in index order.
 // Thread i owns the nonces [start_nonce(i, n), start_nonce(i + 1, n)), the
-// last one up to 0xFFFFFFFF.
+// last one up to 0xFFFFFFFF. Extranonce2 counters start past every value an
+// earlier set of this process reached, so a replacement set never repeats
+// its predecessor's work on the same job.
 WorkerSet spawn_workers(int n);
 
 // Sets t_stop, joins every thread and releases the set.

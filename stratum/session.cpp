@@ -223,6 +223,10 @@ void run_session(int threads, double difficulty) {
       }
     }
     G.has_job.exchange(0);
+    // A share still waiting from the previous connection carries that
+    // connection's extranonce1 and job: the new pool session could only
+    // reject it.
+    mining::clear_found_share();
     N.alive.exchange(1);
     g_restart_req.exchange(0);
     std::thread reader(net_reader_fn, std::move(kept));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -203,6 +204,42 @@ TEST_F(WorkersTest, PauseHoldsHashingAndStopJoinsPromptly) {
   const auto before = Clock::now();
   stop_workers(set);
   EXPECT_LT(Clock::now() - before, std::chrono::seconds(5)) << "stop must not wait for a whole range";
+}
+
+TEST_F(WorkersTest, ReplacementSetNeverRepeatsThePreviousSetsWork) {
+  // A THREADS change replaces the set on the same job; the new threads must
+  // not hash (extranonce2, nonce) pairs the old ones already did, or the pool
+  // sees duplicate shares.
+  u256 all;
+  all.limb.fill(~0ull);
+  publish(test_job("same"), all);
+  auto collect = [](int threads) {
+    std::set<std::pair<std::string, uint32_t>> pairs;
+    WorkerSet set = spawn_workers(threads);
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (pairs.size() < 50 && Clock::now() < deadline) {
+      Share s;
+      if (take_share(&s)) pairs.insert({s.en2hex, s.nonce});
+    }
+    stop_workers(set);
+    clear_found_share();
+    return pairs;
+  };
+  const auto first = collect(1);
+  const auto second = collect(2);
+  ASSERT_EQ(first.size(), 50u);
+  ASSERT_EQ(second.size(), 50u);
+  // The old set's counters stop somewhere; every counter of the new set lies
+  // beyond them, so no pair can come round twice.
+  auto counter = [](const std::string& hex) {
+    uint8_t b[4];
+    EXPECT_EQ(from_hex(hex.c_str(), b, 4), 0);
+    return b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t{b[3]} << 24);
+  };
+  uint32_t first_max = 0, second_min = 0xFFFFFFFFu;
+  for (const auto& pair : first) first_max = std::max(first_max, counter(pair.first));
+  for (const auto& pair : second) second_min = std::min(second_min, counter(pair.first));
+  EXPECT_GT(second_min, first_max) << "the new set reuses extranonce2 values of the old one";
 }
 
 TEST_F(WorkersTest, WorkersWaitForTheFirstJob) {
