@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "mining/workers.h"
 #include "stratum/network.h"
@@ -11,21 +10,40 @@
 
 namespace frontend {
 
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Case-insensitive comparison of ASCII letters; other bytes compare exactly.
+bool same_ignoring_case(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    if (a[i] == '\0') return true;
+  }
+  return true;
+}
+
+bool is_command(const char* line, const char* word) {
+  return same_ignoring_case(line, word, std::strlen(word) + 1);
+}
+
+}  // namespace
+
 void handle_control_line(const char* line) {
   if (line[0] == '\0') return;
-  if (strcasecmp(line, "PAUSE") == 0) {
+  if (is_command(line, "PAUSE")) {
     mining::g_paused.exchange(1);
     std::fprintf(stderr, "[ctrl] paused (hashing stopped, connection kept alive)\n");
-  } else if (strcasecmp(line, "RESUME") == 0) {
+  } else if (is_command(line, "RESUME")) {
     mining::g_paused.exchange(0);
     std::fprintf(stderr, "[ctrl] resumed\n");
-  } else if (strcasecmp(line, "STOP") == 0) {
+  } else if (is_command(line, "STOP")) {
     std::fprintf(stderr, "[ctrl] stop requested\n");
     stratum::g_stop.store(1);
-  } else if (strcasecmp(line, "RESTART") == 0) {
+  } else if (is_command(line, "RESTART")) {
     std::fprintf(stderr, "[ctrl] restarting connection\n");
     stratum::g_restart_req.exchange(1);
-  } else if (strncasecmp(line, "THREADS ", 8) == 0) {
+  } else if (same_ignoring_case(line, "THREADS ", 8)) {
     const int n = std::atoi(line + 8);
     if (n >= 1 && n <= 256) {
       stratum::g_want_threads.exchange(n);

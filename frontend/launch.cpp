@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "frontend/console.h"
+#include "frontend/wizard.h"
 #include "mining/benchmark.h"
 #include "mining/submission.h"
 #include "platform/process.h"
@@ -51,8 +52,11 @@ int run_benchmark_command(const RunOptions& options) {
 }
 
 int run_wizard_command(const RunOptions&) {
-  std::fputs("error: the setup wizard is not available in this build yet\n", stderr);
-  return 2;
+  const WizardResult result = run_wizard();
+  // The wizard has filled N, g_worker and g_password; its thread count
+  // replaces --threads, and there is no starting share difficulty.
+  if (result.start_mining) launch(result.threads, 0.0);
+  return result.status;
 }
 
 }  // namespace frontend

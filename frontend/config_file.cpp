@@ -1,0 +1,165 @@
+#include "frontend/config_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "frontend/options.h"
+#include "frontend/safe_copy.h"
+#include "mining/submission.h"
+#include "platform/paths.h"
+#include "stratum/handshake.h"
+#include "stratum/network.h"
+
+namespace frontend {
+
+namespace {
+
+constexpr const char* kCouldNotSave = "Could not save configuration (directory not writable?)\n";
+
+// A text value replaces the whole field, so nothing of an older, longer
+// value survives behind the terminator.
+void store_text(char* field, size_t size, const char* value) {
+  std::memset(field, 0, size);
+  safe_copy(field, size, value);
+}
+
+// One recognised line of the file. Keys are matched exactly: "host " (with a
+// blank) is a different, unknown key.
+void store_value(SavedConfig& cfg, const char* key, const char* value) {
+  struct TextKey {
+    const char* name;
+    char* field;
+    size_t size;
+  };
+  struct NumberKey {
+    const char* name;
+    int32_t* field;
+  };
+  const TextKey texts[] = {
+      {"mode", cfg.mode, sizeof cfg.mode},
+      {"host", cfg.host, sizeof cfg.host},
+      {"host2", cfg.host2, sizeof cfg.host2},
+      {"wallet", cfg.wallet, sizeof cfg.wallet},
+      {"worker", cfg.worker, sizeof cfg.worker},
+      {"cpu_profile", cfg.cpu_profile, sizeof cfg.cpu_profile},
+      {"password", cfg.password, sizeof cfg.password},
+  };
+  const NumberKey numbers[] = {
+      {"port", &cfg.port}, {"port2", &cfg.port2}, {"threads", &cfg.threads},
+      {"tls", &cfg.tls},   {"tls2", &cfg.tls2},
+  };
+  for (const TextKey& k : texts) {
+    if (std::strcmp(key, k.name) == 0) {
+      store_text(k.field, k.size, value);
+      return;
+    }
+  }
+  for (const NumberKey& k : numbers) {
+    if (std::strcmp(key, k.name) == 0) {
+      *k.field = std::atoi(value);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int config_dir_path(char* buf) {
+  const char* base = platform::env_value("APPDATA");
+  const char* suffix = "/VornMiner";
+  if (!base) base = platform::env_value("XDG_CONFIG_HOME");
+  if (!base) {
+    base = platform::env_value("HOME");
+    suffix = "/.config/VornMiner";
+  }
+  if (!base) return 0;
+  const int n = std::snprintf(buf, kConfigDirSize, "%s%s", base, suffix);
+  // A cut path would name some other directory: no location rather than that.
+  if (n < 0 || static_cast<size_t>(n) >= kConfigDirSize) {
+    buf[0] = '\0';
+    return 0;
+  }
+  return 1;
+}
+
+int config_file_path(char* buf) {
+  char dir[kConfigDirSize];
+  if (!config_dir_path(dir)) return 0;
+  const int n = std::snprintf(buf, kConfigFileSize, "%s/config.txt", dir);
+  if (n < 0 || static_cast<size_t>(n) >= kConfigFileSize) {
+    buf[0] = '\0';
+    return 0;
+  }
+  return 1;
+}
+
+void read_config(SavedConfig& cfg) {
+  std::memset(&cfg, 0, sizeof cfg);
+  char path[kConfigFileSize];
+  if (!config_file_path(path)) return;
+  std::FILE* f = std::fopen(path, "r");
+  if (!f) return;
+  // A line longer than 511 characters arrives in pieces, each read as a line.
+  char line[512];
+  while (std::fgets(line, sizeof line, f)) {
+    size_t len = std::strlen(line);
+    while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
+    char* eq = std::strchr(line, '=');
+    if (!eq) continue;
+    *eq = '\0';
+    store_value(cfg, line, eq + 1);
+  }
+  std::fclose(f);
+}
+
+bool config_usable(const SavedConfig& cfg) { return cfg.host[0] != '\0' && cfg.port > 0; }
+
+bool config_offered(const SavedConfig& cfg) { return config_usable(cfg) && cfg.wallet[0] != '\0'; }
+
+int save_config(const SavedConfig& cfg) {
+  char path[kConfigFileSize];
+  if (!config_file_path(path)) {
+    std::fputs(kCouldNotSave, stdout);
+    return 0;
+  }
+  char dir[kConfigDirSize];
+  // Usually there already; if it cannot be made, the write below says so.
+  if (config_dir_path(dir)) platform::make_private_dirs(dir);
+
+  char text[2048];
+  const int n = std::snprintf(
+      text, sizeof text,
+      "mode=%s\nhost=%s\nport=%d\nhost2=%s\nport2=%d\nwallet=%s\nworker=%s\nthreads=%d\n"
+      "cpu_profile=%s\npassword=%s\ntls=%d\ntls2=%d\n",
+      cfg.mode, cfg.host, cfg.port, cfg.host2, cfg.port2, cfg.wallet, cfg.worker, cfg.threads,
+      cfg.cpu_profile, cfg.password, cfg.tls, cfg.tls2);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof text ||
+      !platform::replace_file_private(path, text, static_cast<size_t>(n))) {
+    std::fputs(kCouldNotSave, stdout);
+    return 0;
+  }
+  std::printf("Saved to %s\n", path);
+  return 1;
+}
+
+int apply_config(const SavedConfig& cfg) {
+  stratum::NetworkRecord& n = stratum::N;
+  safe_copy(n.ep[0].host, sizeof n.ep[0].host, cfg.host);
+  n.ep[0].port = cfg.port;
+  n.ep[0].tls = cfg.tls ? 1 : 0;
+  n.ep_count = 1;
+  if (cfg.host2[0] != '\0') {
+    safe_copy(n.ep[1].host, sizeof n.ep[1].host, cfg.host2);
+    n.ep[1].port = cfg.port2;
+    n.ep[1].tls = cfg.tls2 ? 1 : 0;
+    n.ep_count = 2;
+  }
+  std::snprintf(mining::g_worker, sizeof mining::g_worker, "%s.%s", cfg.wallet, cfg.worker);
+  safe_copy(stratum::g_password, sizeof stratum::g_password,
+            cfg.password[0] != '\0' ? cfg.password : "x");
+  return clamp_threads(cfg.threads);
+}
+
+}  // namespace frontend

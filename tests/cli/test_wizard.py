@@ -1,0 +1,412 @@
+"""The setup wizard (--wizard) driven through a pipe: the dialogue on stdout,
+the saved config.txt, the connection test against the local test pool, and
+mining started from the wizard.
+
+Every run gets its own APPDATA directory. Transcripts that depend on the CPU
+count run under taskset; "@CONFIG@" in a golden file stands for the path of
+the configuration file of the run.
+"""
+import os
+import pathlib
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from clitest import BINARY, CliTestCase, golden, HERE
+
+sys.path.insert(0, str(HERE.parent / "pool"))
+from vornpool import Pool  # noqa: E402
+import certs  # noqa: E402
+
+WALLET = "vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53w"
+TESTNET_WALLET = "tvrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysn9fmazy"
+
+EOF_ERROR = (b"\nerror: stdin closed (EOF) while the setup wizard was waiting for input.\n"
+             b"Run the wizard in an interactive terminal, or configure non-interactively with\n"
+             b"--mode/--url/--worker (see --help).\n")
+NOT_STARTED = (b"Start mining now? [y/N]: Exiting without starting mining. Run VornMiner again to use the saved\n"
+               b"configuration, or edit it at the path shown above.\n")
+RULE = b"======================================================\n"
+
+
+def allowed_cpus(count):
+    """The first `count` CPUs this process may use, as a taskset list, or None."""
+    cpus = sorted(os.sched_getaffinity(0))
+    if len(cpus) < count:
+        return None
+    return ",".join(str(c) for c in cpus[:count])
+
+
+def config_text(mode="pool", host="pool.vorncoin.org", port=3333, host2="", port2=0, wallet=WALLET,
+                worker="rig1", threads=1, cpu_profile="balanced", password="x", tls=0, tls2=0):
+    return (f"mode={mode}\nhost={host}\nport={port}\nhost2={host2}\nport2={port2}\nwallet={wallet}\n"
+            f"worker={worker}\nthreads={threads}\ncpu_profile={cpu_profile}\npassword={password}\n"
+            f"tls={tls}\ntls2={tls2}\n").encode()
+
+
+def answers(*lines):
+    return "".join(line + "\n" for line in lines).encode()
+
+
+def pool_answers(profile=("",), tls="", test="n", save="", start=""):
+    """A pool run on the built-in server: everything up to the profile on
+    defaults except the wallet."""
+    return answers("", "", tls, "", "", WALLET, "", *profile, test, save, start)
+
+
+def custom_answers(server, profile=("",), test="", save="", start="", password="", tls=""):
+    return answers("", "2", server, tls, "", password, WALLET, "", *profile, test, save, start)
+
+
+class WizardCase(CliTestCase):
+    def setUp(self):
+        self.appdata = pathlib.Path(tempfile.mkdtemp(prefix="vorn-wizard-"))
+        self.addCleanup(shutil.rmtree, self.appdata, True)
+        self.config = self.appdata / "VornMiner" / "config.txt"
+
+    def env(self, computername=None):
+        env = dict(os.environ)
+        env["APPDATA"] = str(self.appdata)
+        env.pop("COMPUTERNAME", None)
+        if computername is not None:
+            env["COMPUTERNAME"] = computername
+        return env
+
+    def command(self, extra, cpus):
+        cmd = [BINARY, "--wizard", *extra]
+        return ["taskset", "-c", cpus, *cmd] if cpus else cmd
+
+    def wizard(self, stdin, computername=None, cpus="first", extra=(), timeout=30):
+        """One wizard run with the whole of stdin given at once. By default it
+        runs on one CPU so the profile lines do not depend on the machine."""
+        if cpus == "first":
+            cpus = allowed_cpus(1)
+        proc = subprocess.run(self.command(extra, cpus), input=stdin, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=self.env(computername), timeout=timeout)
+        return proc
+
+    def expected(self, name):
+        return golden(name, "stdout").replace(b"@CONFIG@", str(self.config).encode())
+
+    def assertSaved(self, text):
+        self.assertTrue(self.config.exists(), "no configuration file was written")
+        self.assertEqual(self.config.read_bytes(), text)
+
+    def assertEndsNotStarted(self, proc):
+        self.assertEqual(proc.returncode, 0, proc)
+        self.assertTrue(proc.stdout.endswith(NOT_STARTED), proc.stdout[-400:])
+
+
+class Transcripts(WizardCase):
+    def test_pool_on_defaults_saved_and_not_started(self):
+        proc = self.wizard(pool_answers())
+        self.assertEqual(proc.stdout, self.expected("wizard_pool_defaults"))
+        self.assertEqual(proc.stderr, b"")
+        self.assertEqual(proc.returncode, 0)
+        self.assertSaved(config_text())
+        self.assertEqual(self.config.stat().st_mode & 0o777, 0o600)
+        self.assertEqual(self.config.parent.stat().st_mode & 0o777, 0o700)
+
+    def test_solo_with_rejected_server_answers_secondary_and_tls(self):
+        stdin = answers("2", "",  # solo; the server menu then defaults to Custom
+                        "203.0.113.10", ":3333", "203.0.113.10:", "203.0.113.10:0", "203.0.113.10:70000",
+                        "::1:3333",
+                        "yes",  # TLS
+                        "y",  # secondary
+                        "backup", "backup.example:4444",
+                        "",  # TLS for the secondary: defaults to the primary's answer
+                        "s3cret", WALLET, "", "", "n", "", "")
+        proc = self.wizard(stdin, computername="box7")
+        self.assertEqual(proc.stdout, self.expected("wizard_solo_servers"))
+        self.assertEqual(proc.stderr, b"")
+        self.assertEqual(proc.returncode, 0)
+        self.assertSaved(config_text(mode="solo", host="::1", port=3333, host2="backup.example", port2=4444,
+                                     worker="box7", password="s3cret", tls=1, tls2=1))
+
+    def test_computername_longer_than_the_field_is_cut(self):
+        proc = self.wizard(pool_answers(), computername="n" * 300)
+        self.assertIn(b"  Worker name [" + b"n" * 127 + b"]: ", proc.stdout)
+        self.assertSaved(config_text(worker="n" * 127))
+
+    def test_empty_computername_gives_rig1(self):
+        proc = self.wizard(pool_answers(), computername="")
+        self.assertIn(b"  Worker name [rig1]: ", proc.stdout)
+        self.assertSaved(config_text())
+
+
+class Answers(WizardCase):
+    def test_menu_answers_outside_the_range_are_asked_again(self):
+        # Answers are read 15 characters at a time: the 16-character line is
+        # a refused 0 followed by the answer 1.
+        proc = self.wizard(answers("3", "0", "x", "0" * 15 + "1") + pool_answers()[1:])
+        retry = b"Select mode (1-2) [1]:   please enter a number from 1 to 2\n"
+        self.assertIn(retry * 4 + b"Select mode (1-2) [1]: \nStep 2/8", proc.stdout)
+        self.assertEndsNotStarted(proc)
+        self.assertSaved(config_text())
+
+    def test_yes_no_answers(self):
+        question = (b"  Use TLS encryption for this connection? (only if the server has a "
+                    b"TLS-enabled port) [y/N]: ")
+        cases = [(["yes"], 1), (["Yep"], 1), (["y"], 1), (["no"], 0), (["N"], 0), ([""], 0),
+                 (["maybe", "y"], 1), (["maybe", "  y", "n"], 0)]
+        for replies, tls in cases:
+            with self.subTest(replies=replies):
+                self.config.unlink(missing_ok=True)
+                stdin = answers("", "", *replies, "", "", WALLET, "", "", "n", "", "")
+                proc = self.wizard(stdin)
+                self.assertEqual(proc.stdout.count(question), len(replies))
+                self.assertEndsNotStarted(proc)
+                self.assertSaved(config_text(tls=tls))
+
+    def test_wallet_is_asked_again_until_it_is_a_mainnet_address(self):
+        proc = self.wizard(answers("", "", "", "", "", TESTNET_WALLET, "garbage", "", WALLET,
+                                   "", "", "n", "", ""))
+        ask = b"  Wallet address: "
+        testnet = (b"  Invalid address: this is a TESTNET address (tvrc1...); mainnet mining requires "
+                   b"an vrc1... address\n")
+        garbage = (b"  Invalid address: not a valid Bech32/Bech32m string (bad characters, separator, "
+                   b"or checksum)\n")
+        self.assertIn(ask + testnet + ask + garbage + ask + garbage + ask + b"\nStep 5/8", proc.stdout)
+        self.assertEndsNotStarted(proc)
+        self.assertSaved(config_text())
+
+    def test_end_of_input_where_there_is_no_default(self):
+        cases = [
+            ("custom server", answers("", "2"), b"  Server (host:port): "),
+            ("custom server after a refusal", answers("", "2", "nocolon"),
+             b"  Please enter it as host:port, e.g. 203.0.113.10:3333\n  Server (host:port): "),
+            ("secondary server", answers("", "", "", "y"), b"  Secondary server (host:port): "),
+            ("wallet", answers("", "", "", "", ""), b"  Wallet address: "),
+            ("wallet after a refusal", answers("", "", "", "", "", "garbage"), b"  Wallet address: "),
+        ]
+        for label, stdin, last in cases:
+            with self.subTest(label):
+                proc = self.wizard(stdin)
+                self.assertEqual(proc.stderr, EOF_ERROR)
+                self.assertEqual(proc.returncode, 1)
+                self.assertTrue(proc.stdout.endswith(last), proc.stdout[-200:])
+                self.assertFalse(self.config.exists(), "saved after end of input")
+                self.assertFalse(self.config.parent.exists())
+
+    def test_end_of_input_after_the_password_takes_its_default(self):
+        # Questions with a default take it at end of input: the password
+        # becomes x, and the wallet is what ends the run.
+        proc = self.wizard(answers("", "", "", ""))
+        self.assertTrue(proc.stdout.endswith(b"  Pool password (optional) [x]: \nStep 4/8 - Wallet address\n"
+                                             b"  Enter the public VornCoin address that should receive mining "
+                                             b"rewards.\n  VornMiner never asks for a private key, seed phrase, "
+                                             b"or wallet password.\n  Wallet address: "), proc.stdout[-300:])
+        self.assertEqual(proc.returncode, 1)
+
+
+class Profiles(WizardCase):
+    CASES = [
+        # (cpus, answers from the profile menu on, cpu_profile, threads, text that must appear)
+        (8, [""], "balanced", 4, b"  Detected 8 logical processor(s).\n"),
+        (8, ["1"], "eco", 2, b""),
+        (8, ["3"], "performance", 6, b""),
+        (8, ["4", "y"], "maximum", 8,
+         b"  Maximum uses ALL logical processors and may make your system unresponsive. Continue? [y/N]: "),
+        (8, ["4", ""], "balanced", 4, b""),
+        (8, ["5", ""], "custom", 7, b"  Threads [7]: \n"),
+        (8, ["5", "9", "3"], "custom", 3, b"  Threads [7]:   please enter a number from 1 to 8\n  Threads [7]: "),
+        (6, ["1"], "eco", 2, b"  Detected 6 logical processor(s).\n"),
+        (6, [""], "balanced", 3, b""),
+        (6, ["3"], "performance", 5, b""),
+        (1, ["1"], "eco", 1, b"  Detected 1 logical processor(s).\n"),
+        (1, ["3"], "performance", 1, b""),
+        (1, ["4", "y"], "maximum", 1, b""),
+        (1, ["5", "2", ""], "custom", 1, b"  Threads [1]:   please enter a number from 1 to 1\n  Threads [1]: \n"),
+    ]
+
+    def test_profiles_by_processor_count(self):
+        for cpus, replies, profile, threads, shown in self.CASES:
+            with self.subTest(cpus=cpus, replies=replies):
+                cpu_list = allowed_cpus(cpus)
+                if cpu_list is None:
+                    self.skipTest(f"needs {cpus} CPUs, this machine lets the test use "
+                                  f"{len(os.sched_getaffinity(0))}")
+                self.config.unlink(missing_ok=True)
+                proc = self.wizard(pool_answers(profile=replies), cpus=cpu_list)
+                self.assertIn(shown, proc.stdout)
+                self.assertIn(f"  CPU profile: {profile} ({threads} thread(s))\n".encode(), proc.stdout)
+                self.assertEndsNotStarted(proc)
+                self.assertSaved(config_text(cpu_profile=profile, threads=threads))
+
+
+class SavedConfiguration(WizardCase):
+    def write_config(self, text):
+        self.config.parent.mkdir(mode=0o700)
+        self.config.write_bytes(text)
+
+    def test_reusing_the_saved_configuration(self):
+        # Read in any order with CR LF endings and unknown lines; the save
+        # rewrites the same values in the writer's form.
+        self.write_config(b"[saved]\r\nport=4444\r\nhost=127.0.0.1\r\nwallet=" + WALLET.encode() +
+                          b"\r\nworker=box7\r\nthreads=3\r\nmode=solo\r\ncpu_profile=custom\r\n"
+                          b"password=pw\r\ntls=1\r\nhost2=backup.example\r\nport2=5555\r\n")
+        proc = self.wizard(answers("", "", ""))
+        self.assertEqual(proc.stdout, self.expected("wizard_reuse"))
+        self.assertEqual(proc.stderr, b"")
+        self.assertEqual(proc.returncode, 0)
+        self.assertSaved(config_text(mode="solo", host="127.0.0.1", port=4444, host2="backup.example",
+                                     port2=5555, worker="box7", threads=3, cpu_profile="custom",
+                                     password="pw", tls=1))
+
+    def test_declining_the_saved_configuration_runs_the_steps(self):
+        self.write_config(config_text(host="old.example", port=1))
+        proc = self.wizard(answers("n") + pool_answers())
+        self.assertIn(b"Use this saved configuration? [Y/n]: \nStep 1/8 - Mining mode\n", proc.stdout)
+        self.assertEndsNotStarted(proc)
+        self.assertSaved(config_text())
+
+    def test_configuration_is_offered_only_with_host_port_and_wallet(self):
+        for text in [config_text(wallet=""), config_text(port=0), config_text(host="")]:
+            with self.subTest(text=text):
+                shutil.rmtree(self.config.parent, ignore_errors=True)
+                self.write_config(text)
+                proc = self.wizard(pool_answers())
+                self.assertNotIn(b"Found a saved configuration", proc.stdout)
+                self.assertEqual(proc.stdout, self.expected("wizard_pool_defaults"))
+
+    def test_unwritable_location_is_reported_and_the_wizard_goes_on(self):
+        self.config.parent.write_bytes(b"a file where the directory should be")
+        proc = self.wizard(pool_answers())
+        self.assertIn(b"Save this configuration? [Y/n]: Could not save configuration (directory not writable?)\n"
+                      + NOT_STARTED, proc.stdout)
+        self.assertEqual(proc.returncode, 0)
+
+    def test_declining_the_save_writes_nothing(self):
+        proc = self.wizard(pool_answers(save="n"))
+        self.assertIn(b"Save this configuration? [Y/n]: " + NOT_STARTED, proc.stdout)
+        self.assertFalse(self.config.parent.exists())
+
+
+def summary(host, port, tls=False, worker="rig1"):
+    return (b"\n" + RULE + b" Configuration summary\n" + RULE +
+            f"  Mode:        pool\n  Server:      {host}:{port}{' (TLS)' if tls else ''}\n"
+            f"  Wallet:      {WALLET}\n  Worker:      {worker}\n  Password:    (set)\n"
+            f"  CPU profile: balanced (1 thread(s))\n".encode() + RULE)
+
+
+class ConnectionTest(WizardCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pki = certs.make_test_pki()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.pki.directory, ignore_errors=True)
+
+    def pool(self, **config):
+        pool = Pool(job_interval=None, **config).start()
+        self.addCleanup(pool.stop)
+        return pool
+
+    def closed_port(self):
+        """A local port that refuses connections: bound, never listening."""
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.bind(("127.0.0.1", 0))
+        self.addCleanup(s.close)
+        return s.getsockname()[1]
+
+    def test_failure_against_a_closed_port_then_defaults_at_end_of_input(self):
+        # Input ends after the wallet: the rest on defaults, the test runs
+        # (and fails), the configuration is saved, mining is not started.
+        port = self.closed_port()
+        proc = self.wizard(answers("", "2", f"127.0.0.1:{port}", "", "", "", WALLET))
+        self.assertIn(b"  Test the connection now? [Y/n]: "
+                      + f"  Connecting to 127.0.0.1:{port} ...\n"
+                        f"  FAILED: could not open a verified connection to 127.0.0.1:{port}.\n".encode()
+                      + summary("127.0.0.1", port), proc.stdout)
+        self.assertEndsNotStarted(proc)
+        self.assertSaved(config_text(host="127.0.0.1", port=port))
+
+    def test_tls_failure_names_the_verification(self):
+        pool = self.pool(tls=self.pki.wrong_name)
+        proc = self.wizard(custom_answers(f"127.0.0.1:{pool.port}", tls="y"),
+                           extra=["--tls-ca", self.pki.ca_cert])
+        self.assertIn(f"  Connecting to 127.0.0.1:{pool.port} (TLS) ...\n"
+                      f"  FAILED: could not open a verified connection to 127.0.0.1:{pool.port} (TCP connect "
+                      "or TLS certificate/hostname verification failed -- see stderr above; this engine never "
+                      "falls back to plaintext on a TLS failure).\n".encode()
+                      + summary("127.0.0.1", pool.port, tls=True), proc.stdout)
+        self.assertRegex(proc.stderr.decode(), r"(?m)^tls: handshake to 127\.0\.0\.1 failed")
+        self.assertNotIn(b"tls:", proc.stdout)
+        self.assertEqual(pool.stats.lines_received, 0)
+        self.assertEndsNotStarted(proc)
+
+    def test_success_against_the_test_pool(self):
+        cases = [
+            ("plain", {}, "", [], " ..."),
+            ("TLS", {"tls": self.pki.ip}, "y", ["--tls-ca", self.pki.ca_cert], " (TLS) ..."),
+        ]
+        for label, config, tls, extra, connecting in cases:
+            with self.subTest(label):
+                self.config.unlink(missing_ok=True)  # else the next run is offered this one
+                pool = self.pool(**config)
+                proc = self.wizard(custom_answers(f"127.0.0.1:{pool.port}", tls=tls), extra=extra)
+                ok = " and TLS-verified" if tls else ""
+                self.assertIn(f"  Connecting to 127.0.0.1:{pool.port}{connecting}\n"
+                              f"  Connection OK{ok}. Subscribing and authorizing as '{WALLET}.rig1' ...\n"
+                              "  SUCCESS: subscribed and authorized. The gateway accepted this worker.\n".encode()
+                              + summary("127.0.0.1", pool.port, tls=bool(tls)), proc.stdout)
+                self.assertNotIn(b"tls:", proc.stdout)
+                self.assertEndsNotStarted(proc)
+                self.assertTrue(pool.wait_for(lambda: any(c.closed for c in pool.connections()), timeout=10),
+                                "the test connection was not closed")
+                conns = pool.connections()
+                self.assertEqual(len(conns), 1)
+                self.assertEqual(conns[0].worker, f"{WALLET}.rig1")
+                self.assertEqual(conns[0].password, "x")
+                self.assertTrue(conns[0].authorized)
+
+    def test_refused_authorization_is_reported(self):
+        pool = self.pool(authorize_result=False)
+        proc = self.wizard(custom_answers(f"127.0.0.1:{pool.port}", password="pw"))
+        self.assertIn(f"  Connection OK. Subscribing and authorizing as '{WALLET}.rig1' ...\n"
+                      "  Connected, but Stratum subscribe/authorize FAILED (see stderr above).\n"
+                      "  Note: a successful connection alone does not mean mining will work.\n".encode()
+                      + summary("127.0.0.1", pool.port), proc.stdout)
+        self.assertIn(b"authorize rejected: ", proc.stderr)
+        self.assertEqual(pool.connections()[0].password, "pw")
+        self.assertEndsNotStarted(proc)
+
+
+class StartMining(WizardCase):
+    def test_start_from_the_wizard_then_stop(self):
+        pool = Pool(job_interval=None).start()
+        self.addCleanup(pool.stop)
+        # Custom profile with 1 thread; skip the connection test; do not save.
+        stdin = custom_answers(f"127.0.0.1:{pool.port}", profile=("5", "1"), test="n", save="n", start="y")
+        proc = subprocess.Popen(self.command([], None), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=self.env())
+        try:
+            proc.stdin.write(stdin)
+            proc.stdin.flush()
+            shares = pool.wait_for(lambda: pool.stats.verified >= 2, timeout=60)
+            proc.stdin.write(b"STOP\n")
+            proc.stdin.flush()
+            status = proc.wait(20)
+            out, err = proc.communicate(timeout=10)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait(10)
+        self.assertTrue(shares, f"no verified shares; stderr:\n{err.decode()[-2000:]}")
+        self.assertEqual(status, 0, err.decode()[-2000:])
+        self.assertTrue(out.endswith(b"Start mining now? [y/N]: "), out[-300:])
+        self.assertIn(b"[ctrl] stop requested\n", err)
+        self.assertFalse(self.config.exists())
+        conns = pool.connections()
+        self.assertEqual(conns[0].worker, f"{WALLET}.rig1")
+        self.assertTrue(all(s.worker == f"{WALLET}.rig1" for s in pool.shares()))
+
+
+if __name__ == "__main__":
+    unittest.main()
