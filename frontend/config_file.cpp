@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/numbers.h"
 #include "frontend/options.h"
 #include "frontend/safe_copy.h"
 #include "mining/submission.h"
@@ -58,7 +59,7 @@ void store_value(SavedConfig& cfg, const char* key, const char* value) {
   }
   for (const NumberKey& k : numbers) {
     if (std::strcmp(key, k.name) == 0) {
-      *k.field = std::atoi(value);
+      *k.field = decimal_int(value);
       return;
     }
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/numbers.h"
 #include "mining/workers.h"
 #include "stratum/network.h"
 #include "stratum/session.h"
@@ -44,7 +45,7 @@ void handle_control_line(const char* line) {
     std::fprintf(stderr, "[ctrl] restarting connection\n");
     stratum::g_restart_req.exchange(1);
   } else if (same_ignoring_case(line, "THREADS ", 8)) {
-    const int n = std::atoi(line + 8);
+    const int n = decimal_int(line + 8);
     if (n >= 1 && n <= 256) {
       stratum::g_want_threads.exchange(n);
       std::fprintf(stderr, "[ctrl] thread count change requested -> %d\n", n);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/numbers.h"
 #include "frontend/safe_copy.h"
 #include "mining/engine.h"
 #include "mining/sha256d.h"
@@ -31,12 +32,12 @@ void add_endpoint(const char* value) {
   if (host_len > sizeof ep.host - 1) host_len = sizeof ep.host - 1;
   std::memcpy(ep.host, value, host_len);
   ep.host[host_len] = '\0';
-  ep.port = std::atoi(colon + 1);
+  ep.port = decimal_int(colon + 1);
   ++n.ep_count;
 }
 
 int read_thread_count(const char* value) {
-  const int threads = clamp_threads(std::atoi(value));
+  const int threads = clamp_threads(decimal_int(value));
   const int cpus = platform::logical_cpu_count();
   if (cpus < threads)
     std::fprintf(stderr,

@@ -8,6 +8,7 @@
 
 #include "address/bech32.h"
 #include "frontend/config_file.h"
+#include "frontend/numbers.h"
 #include "frontend/options.h"
 #include "frontend/safe_copy.h"
 #include "platform/cpu.h"
@@ -48,7 +49,7 @@ bool ask_server(const char* question, const char* retry, char* host, size_t host
       const size_t len = std::min(static_cast<size_t>(colon - line), host_size - 1);
       std::memcpy(host, line, len);
       host[len] = '\0';
-      *port = std::atoi(colon + 1);
+      *port = decimal_int(colon + 1);
       if (*port >= 1 && *port <= 65535) return true;
     }
     say(retry);
@@ -290,7 +291,7 @@ int wiz_menu(const char* question, int max, int def) {
     std::fflush(stdout);
     char answer[16];
     if (!wiz_read_line(answer, sizeof answer) || answer[0] == '\0') return def;
-    const int value = std::atoi(answer);
+    const int value = decimal_int(answer);
     if (value >= 1 && value <= max) return value;
     std::printf("  please enter a number from %d to %d\n", 1, max);
   }

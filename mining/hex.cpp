@@ -46,9 +46,14 @@ int from_hex(const char* text, uint8_t* out, size_t n) {
 
 namespace {
 
-// Returns a malloc'd NUL-terminated text, or null after printing any message.
-char* load_hex_text(const char* src, int is_literal) {
-  if (is_literal) return strdup(src);
+// Returns a malloc'd NUL-terminated text and its length (a file may hold NUL
+// bytes, which are then ordinary non-hex characters), or null after printing
+// any message.
+char* load_hex_text(const char* src, int is_literal, size_t* length) {
+  if (is_literal) {
+    *length = std::strlen(src);
+    return strdup(src);
+  }
   FILE* f = std::fopen(src, "r");
   if (!f) {
     std::fprintf(stderr, "cannot open hex file: %s\n", src);
@@ -72,6 +77,7 @@ char* load_hex_text(const char* src, int is_literal) {
   }
   if (size > 0) got = std::fread(text, 1, static_cast<size_t>(size), f);
   text[got] = '\0';
+  *length = got;
   std::fclose(f);
   return text;
 }
@@ -79,12 +85,15 @@ char* load_hex_text(const char* src, int is_literal) {
 }  // namespace
 
 int read_hex_payload(const char* src, int is_literal) {
-  char* text = load_hex_text(src, is_literal);
+  size_t length = 0;
+  char* text = load_hex_text(src, is_literal, &length);
   if (!text) return 2;
 
   size_t count = 0;
-  for (const char* p = text; *p; ++p)
-    if (*p != '\t' && *p != '\n' && *p != '\r' && *p != ' ') text[count++] = *p;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c != '\t' && c != '\n' && c != '\r' && c != ' ') text[count++] = c;
+  }
   text[count] = '\0';
 
   int rc = 0;

@@ -1,0 +1,126 @@
+"""Bad input on the command line and in the configuration file: a clear
+message or a defined result, never a crash or a hang."""
+import os
+import tempfile
+import unittest
+
+from clitest import CliTestCase, golden, run
+
+INCOMPLETE = golden("incomplete", "stderr")
+
+
+class BadOptionValues(CliTestCase):
+    def test_options_without_values_are_skipped(self):
+        for option in ["--url", "--url2", "--worker", "--password", "--threads", "--difficulty",
+                       "--seconds", "--engine", "--tls-ca", "--mode", "--diff-target", "--test-hex",
+                       "--validate-address", "--json-fuzz-file", "--test-hexfile"]:
+            with self.subTest(option=option):
+                self.assertRun(run(option), 2, b"", INCOMPLETE)
+
+    def test_absurd_numbers_are_clamped(self):
+        # A thread count far beyond int is clamped like any other large count.
+        for value in ["99999999999999999999999", "-99999999999999999999999", "1e9", "0x10", " 7"]:
+            with self.subTest(value=value):
+                r = run("--threads", value, "--benchmark", "--seconds", "0")
+                self.assertEqual(r.status, 0, r)
+                self.assertRegex(r.stdout, rb"^benchmark: threads=(1|7|256) ")
+
+    def test_absurd_difficulties_and_seconds(self):
+        # (An infinite run time is a request to run for ever, and is not tried here.)
+        for value in ["nan", "-inf", "-5", "abc", ""]:
+            with self.subTest(value=value):
+                r = run("--benchmark", "--seconds", value)
+                self.assertEqual(r.status, 0, r)
+                self.assertRegex(r.stdout, rb"^benchmark: threads=1 hashes=\d+ seconds=1\.0 ")
+        for value in ["nan", "inf", "-inf", "1e999", "-5", "abc", ""]:
+            with self.subTest(difficulty=value):
+                self.assertRun(run("--difficulty", value, "--worker", "w"), 2, b"", INCOMPLETE)
+
+    def test_url_values(self):
+        cases = [(":", b""), ("::::", b""), ("host:99999999999999999999", b""), ("h" * 100000 + ":1", b""),
+                 ("no-colon", b"--url expects host:port\n"), ("", b"--url expects host:port\n")]
+        for value, err in cases:
+            with self.subTest(value=value[:20]):
+                self.assertRun(run("--url", value), 2, b"", err + INCOMPLETE)
+
+    def test_over_long_texts(self):
+        huge = "x" * 120000
+        for option in ["--worker", "--password", "--tls-ca", "--engine", "--mode"]:
+            with self.subTest(option=option):
+                r = run(option, huge, "--benchmark", "--seconds", "0")
+                self.assertEqual(r.status, 0, r)
+
+    def test_unavailable_kernel_is_refused(self):
+        supported = {line.split()[1] for line in run("--kernel-check").stdout.decode().splitlines()[:-1]}
+        missing = [k for k in ("shani", "avx2", "sse2") if k not in supported]
+        if not missing:
+            self.skipTest("this CPU runs every kernel; nothing to refuse")
+        self.assertRun(run("--engine", missing[0], "--benchmark"), 2, b"",
+                       f"error: --engine {missing[0]}: this CPU cannot run that kernel\n".encode())
+
+    def test_hex_probes_on_odd_files(self):
+        with tempfile.TemporaryDirectory() as d:
+            for path, err in [(d, b""), ("/dev/null", None)]:
+                with self.subTest(path=path):
+                    r = run("--test-hexfile", path)
+                    self.assertIn(r.status, (0, 2), r)
+            binary = os.path.join(d, "bin")
+            with open(binary, "wb") as f:
+                f.write(bytes(range(256)) * 64)
+            r = run("--test-hexfile", binary)
+            self.assertRun(r, 2, b"", b"invalid hex at pos 0\n")
+            # A NUL byte in a file is a bad digit, not the end of the text.
+            nul = os.path.join(d, "nul")
+            with open(nul, "wb") as f:
+                f.write(b"0011\x002233")
+            self.assertRun(run("--test-hexfile", nul), 2, b"", b"hex length 9 is odd\n")
+            with open(nul, "wb") as f:
+                f.write(b"0011\x0022334")
+            self.assertRun(run("--test-hexfile", nul), 2, b"", b"invalid hex at pos 4\n")
+
+
+class BadConfigurationFiles(CliTestCase):
+    """The wizard reads the file; garbage must leave it starting at step 1."""
+
+    def wizard(self, appdata, stdin=b""):
+        return run("--wizard", stdin=stdin, env={"APPDATA": appdata, "COMPUTERNAME": "box"})
+
+    def write_config(self, d, data):
+        os.makedirs(os.path.join(d, "VornMiner"), exist_ok=True)
+        with open(os.path.join(d, "VornMiner", "config.txt"), "wb") as f:
+            f.write(data)
+
+    def test_garbage_and_huge_lines_are_not_offered(self):
+        cases = {"binary": bytes(range(256)) * 100,
+                 "megabyte line": b"host=" + b"h" * (1 << 20) + b"\nport=3333\n",
+                 "nul bytes": b"host=\x00pool\nport=3333\nwallet=\x00w\n"}
+        for name, data in cases.items():
+            with self.subTest(case=name), tempfile.TemporaryDirectory() as d:
+                self.write_config(d, data)
+                r = self.wizard(d)
+                self.assertEqual(r.status, 1, r)  # end of input at the wallet question
+                self.assertNotIn(b"Found a saved configuration", r.stdout)
+                self.assertIn(b"Step 1/8 - Mining mode", r.stdout)
+
+    def test_huge_but_usable_lines_are_cut(self):
+        with tempfile.TemporaryDirectory() as d:
+            self.write_config(d, b"host=" + b"h" * (1 << 20) + b"\nport=3333\nwallet=" + b"w" * 5000 + b"\n")
+            r = self.wizard(d, stdin=b"y\nn\nn\n")
+            self.assertEqual(r.status, 0, r)
+            self.assertIn(b"  Server:      " + b"h" * 127 + b":3333\n", r.stdout)
+            self.assertIn(b"  Wallet:      " + b"w" * 127 + b"\n", r.stdout)
+
+    def test_config_directory_that_is_a_file(self):
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "VornMiner"), "w") as f:
+                f.write("not a directory\n")
+            wallet = b"vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53w"
+            # mode, server, TLS, secondary, password; wallet; worker, profile;
+            # no test connection, save, do not start.
+            r = self.wizard(d, stdin=b"\n\n\n\n\n" + wallet + b"\n\n\nn\ny\nn\n")
+            self.assertEqual(r.status, 0, r)
+            self.assertIn(b"Could not save configuration (directory not writable?)\n", r.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
