@@ -214,6 +214,26 @@ class PoolFaults(E2ETestCase):
         miner.send("STOP")
         self.assertStops(miner, timeout=3)
 
+    def test_tls_close_notify_mid_session_gives_a_reconnect(self):
+        import certs
+        import tempfile
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        pki = certs.make_test_pki(tmp.name)
+        pool = self.pool(job_interval=None, tls=pki.localhost)
+        miner = self.miner("--url", f"localhost:{pool.port}", "--tls", "--tls-ca", pki.ca_cert,
+                           "--worker", WORKER, "--threads", "2")
+        self.assertEventually(lambda: pool.stats.verified >= 2, "shares over TLS", timeout=40)
+        pool.close_connections()  # close_notify, then the TCP close
+        self.assertLine(miner, r"^disconnected; reconnecting\.\.\.$")
+        self.assertEventually(lambda: pool.stats.connections >= 2 and pool.stats.tls_ok >= 2,
+                              "a new verified TLS session", timeout=20)
+        mark = pool.stats.verified
+        self.assertEventually(lambda: pool.stats.verified > mark, "shares on the new session", timeout=40)
+        miner.send("STOP")
+        self.assertStops(miner)
+        self.assertTrue(all(s.verdict == "accepted" for s in pool.shares()))
+
     def test_descriptors_do_not_leak_across_reconnects(self):
         pool = self.pool(job_interval=None, close_after_seconds=0.5)
         miner = self.mine(pool, threads=1)

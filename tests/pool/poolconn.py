@@ -144,6 +144,13 @@ class Connection:
             if reset:
                 self._sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                       struct.pack("ii", 1, 0))
+            elif isinstance(self._sock, ssl.SSLSocket):
+                # An orderly TLS close: close_notify first, as a real server sends it.
+                try:
+                    self._sock.settimeout(1.0)
+                    self._sock.unwrap()
+                except (OSError, ValueError):
+                    pass
             self._sock.close()
         except OSError:
             pass
