@@ -15,9 +15,10 @@
 
 namespace mining {
 
-// 1 lets the worker threads use the midstate engine, 0 keeps them on the
-// reference engine. Written while the options are read, before any worker
-// starts; only read afterwards.
+// 1 lets the worker threads use a fast engine (the scanning kernel in
+// g_fast_kernel, or the EVP midstate engine when that is null), 0 keeps them
+// on the reference engine. Written while the options are read, before any
+// worker starts; only read afterwards.
 extern int g_fast_engine;
 
 // The SHA-256 implementation, fetched once per thread. Passing the library's
