@@ -22,22 +22,8 @@ void prepare_header(const uint8_t header[80], PreparedHeader* out) {
 
   // Second-block rounds 0..3 with W3 taken as 0.
   const uint32_t w[4] = {w0, w1, w2, 0};
-  uint32_t a = p.midstate[0], b = p.midstate[1], c = p.midstate[2], d = p.midstate[3];
-  uint32_t e = p.midstate[4], f = p.midstate[5], g = p.midstate[6], h = p.midstate[7];
-  for (int t = 0; t < 4; ++t) {
-    const uint32_t t1 = h + big_sigma1(e) + ch(e, f, g) + kK[t] + w[t];
-    const uint32_t t2 = big_sigma0(a) + maj(a, b, c);
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  }
-  const uint32_t state3[8] = {a, b, c, d, e, f, g, h};
-  std::memcpy(p.state3, state3, sizeof state3);
+  std::memcpy(p.state3, p.midstate, sizeof p.state3);
+  sha256_ref_rounds(p.state3, w, 0, 4);
 
   // W[t] = sigma1(W[t-2]) + W[t-7] + sigma0(W[t-15]) + W[t-16], with W4 the
   // padding bit, W5..W14 zero and W15 the bit length.

@@ -6,13 +6,9 @@
 
 namespace mining::kernels {
 
-void sha256_ref_compress(uint32_t state[8], const uint8_t block[64]) {
-  uint32_t w[64];
-  for (int t = 0; t < 16; ++t) w[t] = load_be32(block + 4 * t);
-  for (int t = 16; t < 64; ++t) w[t] = sigma1(w[t - 2]) + w[t - 7] + sigma0(w[t - 15]) + w[t - 16];
-  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-  for (int t = 0; t < 64; ++t) {
+void sha256_ref_rounds(uint32_t s[8], const uint32_t* w, int first, int last) {
+  uint32_t a = s[0], b = s[1], c = s[2], d = s[3], e = s[4], f = s[5], g = s[6], h = s[7];
+  for (int t = first; t < last; ++t) {
     const uint32_t t1 = h + big_sigma1(e) + ch(e, f, g) + kK[t] + w[t];
     const uint32_t t2 = big_sigma0(a) + maj(a, b, c);
     h = g;
@@ -24,14 +20,18 @@ void sha256_ref_compress(uint32_t state[8], const uint8_t block[64]) {
     b = a;
     a = t1 + t2;
   }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
-  state[4] += e;
-  state[5] += f;
-  state[6] += g;
-  state[7] += h;
+  const uint32_t out[8] = {a, b, c, d, e, f, g, h};
+  std::memcpy(s, out, sizeof out);
+}
+
+void sha256_ref_compress(uint32_t state[8], const uint8_t block[64]) {
+  uint32_t w[64];
+  for (int t = 0; t < 16; ++t) w[t] = load_be32(block + 4 * t);
+  for (int t = 16; t < 64; ++t) w[t] = sigma1(w[t - 2]) + w[t - 7] + sigma0(w[t - 15]) + w[t - 16];
+  uint32_t s[8];
+  std::memcpy(s, state, sizeof s);
+  sha256_ref_rounds(s, w, 0, 64);
+  for (int i = 0; i < 8; ++i) state[i] += s[i];
 }
 
 void sha256_ref(const uint8_t* data, size_t len, uint8_t out[32]) {

@@ -8,6 +8,10 @@
 
 namespace mining::kernels {
 
+// Rounds first .. last-1 of a compression on the working variables s (a..h),
+// in place and without the final addition: w holds the message words.
+void sha256_ref_rounds(uint32_t s[8], const uint32_t* w, int first, int last);
+
 // One compression: state (a..h) absorbs one 64-byte block.
 void sha256_ref_compress(uint32_t state[8], const uint8_t block[64]);
 

@@ -129,6 +129,20 @@ class Miner:
                 pass
 
 
+def status_kib(pid, field="VmRSS"):
+    """A memory figure of /proc/<pid>/status in KiB (VmRSS, VmHWM, ...)."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def fd_count(pid):
+    """Number of open file descriptors of a process."""
+    return len(os.listdir(f"/proc/{pid}/fd"))
+
+
 def wait_until(predicate, timeout=20.0, step=0.05):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

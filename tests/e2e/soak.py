@@ -13,23 +13,11 @@ import sys
 import tempfile
 import time
 
-from e2e import Miner, WORKER, wait_until
+from e2e import Miner, WORKER, fd_count, status_kib, wait_until
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pool"))
 import certs  # noqa: E402
 from vornpool import Pool  # noqa: E402
-
-
-def status_kib(pid, field):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    return 0
-
-
-def fd_count(pid):
-    return len(os.listdir(f"/proc/{pid}/fd"))
 
 
 class Phase:

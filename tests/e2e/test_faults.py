@@ -8,24 +8,11 @@ import threading
 import time
 import unittest
 
-from e2e import E2ETestCase, WORKER, wait_until
+from e2e import E2ETestCase, WORKER, fd_count, status_kib
 from vornpool import Close, Trickle
 
 SUBSCRIBE_REPLY = b'{"id":1,"result":[[["mining.notify","s1"]],"a1b2c3d4",4],"error":null}\n'
 AUTHORIZE_REPLY = b'{"id":2,"result":true,"error":null}\n'
-
-
-def rss_kib(pid, field="VmRSS"):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    return 0
-
-
-def open_fds(pid):
-    import os
-    return len(os.listdir(f"/proc/{pid}/fd"))
 
 
 class RawServer:
@@ -123,7 +110,7 @@ class PoolFaults(E2ETestCase):
         self.assertLine(miner, r"^\[warn\] oversized line \(8191 bytes\) drained, not parsed$", timeout=60)
         self.assertLine(miner, r"^\[diff\] share difficulty -> 0\.25000000 ", timeout=30)
         self.assertTrue(done.is_set())
-        peak = rss_kib(miner.pid, "VmHWM")
+        peak = status_kib(miner.pid, "VmHWM")
         self.assertLess(peak, 64 * 1024, f"peak RSS {peak} KiB while draining a 100 MB line")
         miner.send("STOP")
         self.assertStops(miner)
@@ -141,12 +128,12 @@ class PoolFaults(E2ETestCase):
         burst = b"".join(json.dumps({"id": None, "method": "mining.notify",
                                      "params": [f"f{i}"] + params[1:]}).encode() + b"\n"
                          for i in range(500))
-        before = rss_kib(miner.pid)
+        before = status_kib(miner.pid)
         end = time.monotonic() + 10
         while time.monotonic() < end:  # about 5,000 notifies a second
             pool.send_raw(burst)
             time.sleep(0.1)
-        after = rss_kib(miner.pid)
+        after = status_kib(miner.pid)
         self.assertLess(after - before, 8 * 1024, f"RSS grew from {before} to {after} KiB")
         start = time.monotonic()
         miner.send("STOP")
@@ -238,9 +225,9 @@ class PoolFaults(E2ETestCase):
         pool = self.pool(job_interval=None, close_after_seconds=0.5)
         miner = self.mine(pool, threads=1)
         self.assertEventually(lambda: pool.stats.connections >= 2, "a reconnect", timeout=20)
-        first = open_fds(miner.pid)
+        first = fd_count(miner.pid)
         self.assertEventually(lambda: pool.stats.connections >= 6, "more reconnects", timeout=40)
-        self.assertLessEqual(open_fds(miner.pid), first)
+        self.assertLessEqual(fd_count(miner.pid), first)
         miner.send("STOP")
         self.assertStops(miner)
 
