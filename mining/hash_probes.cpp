@@ -82,6 +82,34 @@ int run_test_dsha(const char* hex) { return hash_payload(hex, 1, dsha_evp); }
 int run_test_hexfile(const char* path) { return hash_payload(path, 0, sha256_evp); }
 int run_test_dshafile(const char* path) { return hash_payload(path, 0, dsha_evp); }
 
+int header_test_line(HashEngine& engine, HashEngine::Kind fast_kind, char* line, size_t* count) {
+  uint8_t header[80];
+  if (strip_blanks(line) != 160 || from_hex(line, header, 80) != 0) return 0;
+  const uint32_t nonce = static_cast<uint32_t>(header[76]) | (static_cast<uint32_t>(header[77]) << 8) |
+                         (static_cast<uint32_t>(header[78]) << 16) |
+                         (static_cast<uint32_t>(header[79]) << 24);
+  engine.prime_header(header);
+  if (engine.kind() != fast_kind) {
+    std::fprintf(stderr, "header-test: midstate setup failed\n");
+    return 1;
+  }
+  uint8_t fast[32], inner[32], ref[32];
+  if (!engine.digest(nonce, fast)) {
+    std::fprintf(stderr, "header-test: fast path failed\n");
+    return 1;
+  }
+  if (!sha256_evp(header, 80, inner) || !sha256_evp(inner, 32, ref)) {
+    std::fprintf(stderr, "header-test: ref path failed\n");
+    return 1;
+  }
+  char fast_hex[65], ref_hex[65];
+  to_hex(fast, fast_hex);
+  to_hex(ref, ref_hex);
+  std::printf("fast=%s ref=%s\n", fast_hex, ref_hex);
+  ++*count;
+  return 0;
+}
+
 int run_header_test(const char*) {
   // "fast" is the engine the workers use by default: the best kernel this CPU
   // runs, else the EVP midstate engine.
@@ -97,30 +125,8 @@ int run_header_test(const char*) {
   size_t count = 0;
   char line[512];
   while (std::fgets(line, sizeof line, stdin)) {
-    uint8_t header[80];
-    if (strip_blanks(line) != 160 || from_hex(line, header, 80) != 0) continue;
-    const uint32_t nonce = static_cast<uint32_t>(header[76]) | (static_cast<uint32_t>(header[77]) << 8) |
-                           (static_cast<uint32_t>(header[78]) << 16) |
-                           (static_cast<uint32_t>(header[79]) << 24);
-    engine.prime_header(header);
-    if (engine.kind() != fast_kind) {
-      std::fprintf(stderr, "header-test: midstate setup failed\n");
-      return 1;
-    }
-    uint8_t fast[32], inner[32], ref[32];
-    if (!engine.digest(nonce, fast)) {
-      std::fprintf(stderr, "header-test: fast path failed\n");
-      return 1;
-    }
-    if (!sha256_evp(header, 80, inner) || !sha256_evp(inner, 32, ref)) {
-      std::fprintf(stderr, "header-test: ref path failed\n");
-      return 1;
-    }
-    char fast_hex[65], ref_hex[65];
-    to_hex(fast, fast_hex);
-    to_hex(ref, ref_hex);
-    std::printf("fast=%s ref=%s\n", fast_hex, ref_hex);
-    ++count;
+    const int status = header_test_line(engine, fast_kind, line, &count);
+    if (status != 0) return status;
   }
   std::fprintf(stderr, "header-test: %zu headers\n", count);
   return 0;

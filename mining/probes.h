@@ -3,6 +3,10 @@
 // They run on the main thread, before any worker exists.
 #pragma once
 
+#include <cstddef>
+
+#include "mining/engine.h"
+
 namespace mining {
 
 // Targets and difficulty.
@@ -17,6 +21,11 @@ int run_test_dsha(const char* hex);
 int run_test_hexfile(const char* path);
 int run_test_dshafile(const char* path);
 int run_header_test(const char* unused);
+// One input line of --header-test (NUL-terminated, modified in place): blanks
+// dropped, anything but 160 hex digits skipped; otherwise the engine's digest
+// and the reference digest printed and *count incremented. 0 to go on, or the
+// exit status after printing why the engines failed.
+int header_test_line(HashEngine& engine, HashEngine::Kind fast_kind, char* line, size_t* count);
 
 // Job, header and worker rules.
 int run_engine_check(const char* unused);
