@@ -14,7 +14,8 @@ class MiningRun(E2ETestCase):
         pool = self.pool(job_interval=2.0)
         miner = self.mine(pool, threads=3)
         self.assertLine(miner, r"^connected to 127\.0\.0\.1:\d+, worker=" + re.escape(WORKER) + "$")
-        self.assertEventually(lambda: pool.stats.verified >= 20, "20 verified shares", timeout=60)
+        self.assertEventually(lambda: pool.stats.verified >= 20 and len({s.job_id for s in pool.shares()}) > 1,
+                              "20 verified shares over more than one job", timeout=60)
         miner.send("STOP")
         self.assertStops(miner)
         shares = pool.shares()
