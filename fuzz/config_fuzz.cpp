@@ -20,6 +20,7 @@
 #include "mining/submission.h"
 #include "stratum/handshake.h"
 #include "stratum/network.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -67,11 +68,7 @@ void model_read(const char* text, size_t size, frontend::SavedConfig& cfg) {
   std::memset(&cfg, 0, sizeof cfg);
   size_t pos = 0;
   while (pos < size) {
-    size_t take = 0;
-    while (take < kPiece && pos + take < size) {
-      ++take;
-      if (text[pos + take - 1] == '\n') break;
-    }
+    const size_t take = fuzz::fgets_piece(text, size, pos, kPiece);
     std::string piece(text + pos, take);
     pos += take;
     piece.resize(std::strlen(piece.c_str()));  // what follows a NUL byte is not seen
@@ -87,9 +84,7 @@ bool terminated(const char* field, size_t size) { return strnlen(field, size) < 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/vorn-config.XXXXXX";
-  if (!mkdtemp(templ.data())) std::abort();
+  const std::string templ = fuzz::make_temp_dir("config");
   g_appdata = templ;
   g_dir = g_appdata + "/VornMiner";
   g_file = g_dir + "/config.txt";

@@ -14,6 +14,7 @@
 #include "mining/workers.h"
 #include "stratum/network.h"
 #include "stratum/session.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -37,11 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* text = reinterpret_cast<const char*>(data);
   size_t pos = 0;
   while (pos < size) {
-    size_t take = 0;
-    while (take < kPiece && pos + take < size) {
-      ++take;
-      if (text[pos + take - 1] == '\n') break;
-    }
+    const size_t take = fuzz::fgets_piece(text, size, pos, kPiece);
     // fgets keeps a NUL byte in the piece; the console then sees the text
     // before it, as strlen does here.
     char piece[kPiece + 1];

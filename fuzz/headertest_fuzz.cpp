@@ -22,6 +22,7 @@
 #include "mining/kernels/kernel.h"
 #include "mining/probes.h"
 #include "mining/worker.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -86,9 +87,7 @@ void check_output(size_t expected_lines) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/vorn-headertest.XXXXXX";
-  if (!mkdtemp(templ.data())) std::abort();
+  const std::string templ = fuzz::make_temp_dir("headertest");
   g_dir = templ;
   g_out = g_dir + "/stdout.txt";
   if (!std::freopen(g_out.c_str(), "w+", stdout)) std::abort();
@@ -112,11 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t expected = 0;
   size_t pos = 0;
   while (pos < size) {
-    size_t take = 0;
-    while (take < kPiece && pos + take < size) {
-      ++take;
-      if (text[pos + take - 1] == '\n') break;
-    }
+    const size_t take = fuzz::fgets_piece(text, size, pos, kPiece);
     // Exactly the piece and its terminator, so a read past it is reported.
     char* piece = static_cast<char*>(std::malloc(take + 1));
     std::memcpy(piece, text + pos, take);

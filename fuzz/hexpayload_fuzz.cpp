@@ -17,6 +17,7 @@
 #include <string>
 
 #include "mining/hex.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -68,9 +69,7 @@ void check(int rc, const char* text, size_t length) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/vorn-hexpayload.XXXXXX";
-  if (!mkdtemp(templ.data())) std::abort();
+  const std::string templ = fuzz::make_temp_dir("hexpayload");
   g_dir = templ;
   g_file = g_dir + "/payload.hex";
   std::atexit(remove_temp_files);
