@@ -101,11 +101,8 @@ void fill_job(const JsonValue* params, mining::Job& job) {
 
 }  // namespace
 
-int parse_notify_json(const char* text, uint32_t len, mining::Job& job) {
+int parse_notify_tree(const JsonValue* root, mining::Job& job) {
   std::memset(&job, 0, sizeof job);
-  JsonValue* root = json_parse(text, len);
-  if (!root) return 0;
-
   // Elements 0 to 7 must be present; the clean-jobs flag may be missing.
   const JsonValue* params = jobj(root, "params");
   bool usable = params && params->type == J_ARR && params->count > kNtime;
@@ -116,9 +113,14 @@ int parse_notify_json(const char* text, uint32_t len, mining::Job& job) {
   }
   // A notify of the wrong shape leaves every field zero.
   if (usable) fill_job(params, job);
-
-  jfree(root);
   return job.valid;
+}
+
+int parse_notify_json(const char* text, uint32_t len, mining::Job& job) {
+  JsonValue* root = json_parse(text, len);
+  const int valid = parse_notify_tree(root, job);
+  jfree(root);
+  return valid;
 }
 
 }  // namespace stratum

@@ -15,4 +15,9 @@ namespace stratum {
 // then mean nothing). Never prints.
 int parse_notify_json(const char* text, uint32_t len, mining::Job& job);
 
+// The same for a line already parsed (the message reader has the tree at
+// hand); root may be null.
+struct JsonValue;
+int parse_notify_tree(const JsonValue* root, mining::Job& job);
+
 }  // namespace stratum

@@ -68,9 +68,9 @@ unsigned long long share_top_limb() {
   return G.share_target.limb[3];
 }
 
-void handle_notify(const char* line, int len) {
+void handle_notify(const JsonValue* root) {
   mining::Job job;
-  if (!parse_notify_json(line, static_cast<uint32_t>(len), job)) {
+  if (!parse_notify_tree(root, job)) {
     std::fprintf(stderr, "[job] malformed/invalid notify, skipped\n");
     return;
   }
@@ -164,7 +164,7 @@ void handle_pool_line(const char* line, int len, int over) {
   const JsonValue* method = jobj(root, "method");
   if (method && method->type == J_STR) {
     if (std::strcmp(method->str, "mining.notify") == 0) {
-      handle_notify(line, len);
+      handle_notify(root);
     } else if (std::strcmp(method->str, "mining.set_difficulty") == 0) {
       handle_set_difficulty(root);
     } else if (std::strcmp(method->str, "mining.set_extranonce") == 0) {
