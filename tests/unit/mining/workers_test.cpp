@@ -242,6 +242,36 @@ TEST_F(WorkersTest, ReplacementSetNeverRepeatsThePreviousSetsWork) {
   EXPECT_GT(second_min, first_max) << "the new set reuses extranonce2 values of the old one";
 }
 
+TEST_F(WorkersTest, PauseKeepsThePosition) {
+  // Every nonce is a share; the share after RESUME must come after the one
+  // before PAUSE, not from the start of the range again.
+  u256 all;
+  all.limb.fill(~0ull);
+  publish(test_job("pos"), all);
+  const uint64_t start = G.hashes.load();
+  WorkerSet set = spawn_workers(1);
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  Share before{}, after{};
+  // Let the worker get well into its range first.
+  while (G.hashes.load() - start < 100000 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  clear_found_share();
+  while (!take_share(&before) && Clock::now() < deadline) {
+  }
+  g_paused.exchange(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  clear_found_share();  // a share from the pass in flight
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  clear_found_share();
+  g_paused.exchange(0);
+  while (!take_share(&after) && Clock::now() < deadline) {
+  }
+  stop_workers(set);
+  ASSERT_EQ(before.en2hex, after.en2hex);
+  EXPECT_GT(after.nonce, before.nonce) << "the worker went back after the pause";
+  EXPECT_GT(before.nonce, 4096u) << "the first share was taken well into the range";
+}
+
 TEST_F(WorkersTest, WorkersWaitForTheFirstJob) {
   const uint64_t before = G.hashes.load();
   WorkerSet set = spawn_workers(2);
