@@ -11,15 +11,6 @@ const kernels::Kernel* g_fast_kernel = nullptr;
 
 namespace {
 
-void put_nonce(uint8_t header[80], uint32_t nonce) {
-  for (int i = 0; i < 4; ++i) header[76 + i] = static_cast<uint8_t>(nonce >> (8 * i));
-}
-
-// The digest's most significant 32 bits: bytes 28..31 read little-endian.
-uint32_t word7(const uint8_t d[32]) {
-  return uint32_t{d[28]} | (uint32_t{d[29]} << 8) | (uint32_t{d[30]} << 16) | (uint32_t{d[31]} << 24);
-}
-
 // The largest top-32-bit value a digest may have and still meet either target.
 uint32_t candidate_limit(const u256& a, const u256& b) {
   const uint32_t ta = static_cast<uint32_t>(a.limb[3] >> 32), tb = static_cast<uint32_t>(b.limb[3] >> 32);
@@ -88,7 +79,7 @@ int HashEngine::reference_digest(uint32_t nonce, uint8_t out[32]) {
     build_header(*job_, nonce, header);
   } else {
     std::memcpy(header, header_, sizeof header);
-    put_nonce(header, nonce);
+    put_le32(header + 76, nonce);
   }
   return dsha_evp(header, sizeof header, out);
 }
@@ -104,7 +95,7 @@ uint32_t HashEngine::scan(uint32_t first, uint32_t count, const u256& share_targ
       Hit& h = hits[n_hits];
       uint8_t header[kHeaderSize];
       std::memcpy(header, header_, sizeof header);
-      put_nonce(header, candidates[i]);
+      put_le32(header + 76, candidates[i]);
       if (!dsha_evp(header, sizeof header, h.digest.data())) continue;
       h.share_met = target_le(h.digest, share_target);
       h.block_met = target_le(h.digest, net_target);
@@ -142,7 +133,7 @@ int HashEngine::digest(uint32_t nonce, uint8_t out[32]) {
   if (!reference_digest(nonce, exact)) return 0;
   if (kind_ == Kind::kKernel) {
     uint32_t hits[kScanBatch];
-    const uint32_t w = word7(exact);
+    const uint32_t w = digest_word7(exact);
     if (kernel_->scan(prepared_, nonce, 1, w, hits) != 1 || hits[0] != nonce) return 0;
     if (w > 0 && kernel_->scan(prepared_, nonce, 1, w - 1, hits) != 0) return 0;
   }

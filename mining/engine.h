@@ -34,6 +34,12 @@ struct EngineChoice {
 enum class ChoiceStatus { kOk, kUnavailable };
 ChoiceStatus choose_engine(std::string_view name, EngineChoice* out);
 
+// The digest's most significant 32 bits: bytes 28..31 read little-endian.
+// This is what a scanning kernel compares with its limit.
+inline uint32_t digest_word7(const uint8_t d[32]) {
+  return uint32_t{d[28]} | (uint32_t{d[29]} << 8) | (uint32_t{d[30]} << 16) | (uint32_t{d[31]} << 24);
+}
+
 // A nonce whose digest meets the share target or the network target.
 struct Hit {
   uint32_t nonce;

@@ -31,15 +31,6 @@ int hash_payload(const char* src, int is_literal, HashFn hash) {
   return 0;
 }
 
-// Keeps only what is not tab, line feed, carriage return or space.
-size_t strip_blanks(char* line) {
-  size_t n = 0;
-  for (const char* p = line; *p; ++p)
-    if (*p != '\t' && *p != '\n' && *p != '\r' && *p != ' ') line[n++] = *p;
-  line[n] = '\0';
-  return n;
-}
-
 }  // namespace
 
 int run_selftest(const char*) {
@@ -84,7 +75,7 @@ int run_test_dshafile(const char* path) { return hash_payload(path, 0, dsha_evp)
 
 int header_test_line(HashEngine& engine, HashEngine::Kind fast_kind, char* line, size_t* count) {
   uint8_t header[80];
-  if (strip_blanks(line) != 160 || from_hex(line, header, 80) != 0) return 0;
+  if (remove_blanks(line, std::strlen(line)) != 160 || from_hex(line, header, 80) != 0) return 0;
   const uint32_t nonce = static_cast<uint32_t>(header[76]) | (static_cast<uint32_t>(header[77]) << 8) |
                          (static_cast<uint32_t>(header[78]) << 16) |
                          (static_cast<uint32_t>(header[79]) << 24);

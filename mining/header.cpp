@@ -21,14 +21,6 @@ void load_en1b(uint8_t en1[4]) {
   std::memcpy(en1, &v, 4);
 }
 
-namespace {
-
-void put_le32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-}  // namespace
-
 void build_header(const Job& job, uint32_t nonce, uint8_t header[kHeaderSize]) {
   uint8_t coinbase[kMaxCoinbase];
   size_t n = 0;

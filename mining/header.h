@@ -25,6 +25,17 @@ void load_en1b(uint8_t en1[4]);
 // Extranonce2 bytes in use for a size: 1..4 as given, anything else 4.
 inline int32_t effective_en2_len(int32_t en2_len) { return en2_len >= 1 && en2_len <= 4 ? en2_len : 4; }
 
+// Writes the first en2_len bytes (1..4; anything else 4) of an extranonce2
+// counter into job.en2, least significant byte first.
+inline void set_en2_counter(Job& job, uint32_t counter) {
+  for (int32_t i = 0; i < effective_en2_len(job.en2_len); ++i) job.en2[i] = static_cast<uint8_t>(counter >> (8 * i));
+}
+
+// A 32-bit header field (version, bits, nonce) in little-endian order.
+inline void put_le32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
 inline constexpr int kHeaderSize = 80;
 inline constexpr int kMaxCoinbase = 1024 + 4 + 4 + 1024;
 

@@ -26,6 +26,16 @@ void to_hex(const uint8_t* bytes32, char out[65]) {
   out[64] = '\0';
 }
 
+size_t remove_blanks(char* text, size_t len) {
+  size_t n = 0;
+  for (size_t i = 0; i < len; ++i) {
+    const char c = text[i];
+    if (c != '\t' && c != '\n' && c != '\r' && c != ' ') text[n++] = c;
+  }
+  text[n] = '\0';
+  return n;
+}
+
 int hex_digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -89,12 +99,7 @@ int read_hex_payload(const char* src, int is_literal) {
   char* text = load_hex_text(src, is_literal, &length);
   if (!text) return 2;
 
-  size_t count = 0;
-  for (size_t i = 0; i < length; ++i) {
-    const char c = text[i];
-    if (c != '\t' && c != '\n' && c != '\r' && c != ' ') text[count++] = c;
-  }
-  text[count] = '\0';
+  const size_t count = remove_blanks(text, length);
 
   int rc = 0;
   if (count % 2 != 0) {

@@ -18,6 +18,11 @@ int from_hex(const char* text, uint8_t* out, size_t n);
 // Value of one hex digit, or -1.
 int hex_digit_value(char c);
 
+// Removes every tab, line feed, carriage return and space from text[0..len)
+// in place (other bytes, NUL included, stay), terminates what is left and
+// returns its length.
+size_t remove_blanks(char* text, size_t len);
+
 // The payload decoded by read_hex_payload. Main thread only (the probes).
 // After a successful call the caller owns g_hexbuf and frees it with std::free.
 extern uint8_t* g_hexbuf;

@@ -13,14 +13,6 @@
 
 namespace mining {
 
-namespace {
-
-void write_counter(Job& job, uint32_t counter) {
-  for (int32_t i = 0; i < effective_en2_len(job.en2_len); ++i) job.en2[i] = static_cast<uint8_t>(counter >> (8 * i));
-}
-
-}  // namespace
-
 int run_engine_check(const char*) {
   // The digests labelled fast come from the engine the workers use by
   // default: the best kernel this CPU runs, else the EVP midstate engine.
@@ -87,9 +79,9 @@ int run_nonce_test(const char*) {
     worker_alloc_contexts(w);
     job.en2_len = en2_len;
     uint8_t before[32] = {}, after[32] = {};
-    write_counter(job, 0);
+    set_en2_counter(job, 0);
     if (w.md_work && setup_midstate(w, job)) dsha_fast(w, 0xFFFFFFFFu, before);
-    write_counter(job, 1);
+    set_en2_counter(job, 1);
     if (w.md_work && setup_midstate(w, job)) dsha_fast(w, 0, after);
     const int differs = std::memcmp(before, after, 32) != 0;
     to_hex(before, before_hex);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "mining/engine.h"
+#include "mining/header.h"
 #include "mining/kernels/kernel.h"
 #include "mining/probes.h"
 #include "mining/sha256d.h"
@@ -27,9 +29,9 @@ uint32_t next_random(uint32_t& state) {
 uint32_t reference_word7(const uint8_t header76[80], uint32_t nonce) {
   uint8_t h[80], d[32];
   std::memcpy(h, header76, 76);
-  for (int i = 0; i < 4; ++i) h[76 + i] = static_cast<uint8_t>(nonce >> (8 * i));
+  put_le32(h + 76, nonce);
   dsha_evp(h, sizeof h, d);
-  return uint32_t{d[28]} | (uint32_t{d[29]} << 8) | (uint32_t{d[30]} << 16) | (uint32_t{d[31]} << 24);
+  return digest_word7(d);
 }
 
 // One range of one header under several limits; false at the first difference.

@@ -64,10 +64,6 @@ void take_job(const Worker& w, Position& p, int32_t gen) {
   p.header_changed = true;
 }
 
-void write_en2(Position& p) {
-  for (int32_t i = 0; i < p.job.en2_len; ++i) p.job.en2[i] = static_cast<uint8_t>(p.en2_counter >> (8 * i));
-}
-
 void report_hit(const Position& p, const Hit& h) {
   offer_found_share(h.nonce, p.job.job_id, p.job.ntime_hex, p.job.en2, p.job.en2_len);
   if (h.block_met) {
@@ -148,7 +144,7 @@ void worker_fn(Worker& w) {
       if (t_stop.load(std::memory_order_relaxed)) break;
       if (done > 0 && G.job_gen.load(std::memory_order_relaxed) != p.gen) break;
       if (p.header_changed) {
-        write_en2(p);
+        set_en2_counter(p.job, p.en2_counter);
         engine.prime(p.job);
         p.header_changed = false;
       }
