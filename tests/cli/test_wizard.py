@@ -294,15 +294,7 @@ def summary(host, port, tls=False, worker="rig1"):
             f"  CPU profile: balanced (1 thread(s))\n".encode() + RULE)
 
 
-class ConnectionTest(WizardCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.pki = certs.make_test_pki()
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.pki.directory, ignore_errors=True)
-
+class ConnectionTest(certs.PkiFixture, WizardCase):
     def pool(self, **config):
         pool = Pool(job_interval=None, **config).start()
         self.addCleanup(pool.stop)

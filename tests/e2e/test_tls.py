@@ -20,15 +20,7 @@ VERIFIED = r"^tls: connection to {} verified OK \((TLSv1\.[23])\)$"
 ALL_FAILED = r"^connect failed on all configured endpoints; retrying in 5s$"
 
 
-class TlsCase(E2ETestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.pki = certs.make_test_pki()
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.pki.directory, ignore_errors=True)
-
+class TlsCase(certs.PkiFixture, E2ETestCase):
     def tls_miner(self, host, pool, *extra, ca=True, threads=1):
         args = ["--url", f"{host}:{pool.port}", "--tls", "--worker", WORKER, "--threads", str(threads)]
         if ca:

@@ -14,6 +14,7 @@ Keys are P-256, which openssl generates in milliseconds.
 from __future__ import annotations
 
 import os
+import shutil
 import subprocess
 import tempfile
 from dataclasses import dataclass
@@ -117,6 +118,21 @@ def make_test_pki(directory: str | None = None) -> TestPki:
         self_signed=_make_self_signed(directory, "self-signed",
                                       ("DNS:localhost", "IP:127.0.0.1", "IP:::1")),
     )
+
+
+class PkiFixture:
+    """Mixin for a unittest.TestCase class: one fresh PKI for the whole class
+    in `cls.pki`, removed when the class is done."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.pki = make_test_pki()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.pki.directory, ignore_errors=True)
+        super().tearDownClass()
 
 
 def check_host(pair: CertPair, host: str, directory: str | None = None) -> bool:

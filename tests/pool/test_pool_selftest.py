@@ -567,15 +567,7 @@ class Faults(PoolTestCase):
         self.assertTrue(reply["result"])
 
 
-class Tls(PoolTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.pki = certs.make_test_pki()
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.pki.directory, ignore_errors=True)
-
+class Tls(certs.PkiFixture, PoolTestCase):
     def context(self):
         return ssl.create_default_context(cafile=self.pki.ca_cert)
 
