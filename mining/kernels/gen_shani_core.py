@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""Writes sha256d_shani_core.S, the SHA-NI core of the nonce scan.
+
+    python3 mining/kernels/gen_shani_core.py > mining/kernels/sha256d_shani_core.S
+    python3 mining/kernels/gen_shani_core.py --check mining/kernels/sha256d_shani_core.S
+
+One call hashes four nonces side by side: the inner hash's second block from
+round 4 on, the digest as the outer message, and the outer hash up to round 59
+(the caller finishes round 60 and the word-7 test). The work area and its
+offsets are in sha256d_shani_core.h.
+
+Why assembly: with four streams the state (2 registers each), the newest
+message group (1 each) and the temporaries fill all sixteen xmm registers.
+Compilers spill the round state there, and every spilled state register puts
+a store and a reload (about 9 cycles) on a chain of sha256rnds2 that must
+issue every 4 cycles. Here the round state and the newest group never leave
+their registers; the older message groups live in the work area and are read
+as memory operands, off the critical paths. The output is committed; a test
+checks that it is what this script writes.
+
+Per group of four rounds and stream (g >= 8):
+    x    = W(g-4) + sigma0 terms              sha256msg1, W(g-3) from memory
+    x   += W[t-7..t-4]                        palignr of the newest group and W(g-2)
+    W(g) = x + sigma1 terms                   sha256msg2 with the newest group
+    xmm0 = W(g) + K                           two sha256rnds2, the second on the high half
+Registers: xmm0 K+W, then per stream s: ABEF and CDGH in xmm(1+2s), xmm(2+2s)
+at the start (the names swap with every sha256rnds2 and come back after each
+pair), the newest group in one of xmm9..xmm15, and three temporaries.
+"""
+
+STREAMS = 4
+
+out = []
+
+
+def emit(line):
+    out.append('\t' + line)
+
+
+def area(field, offset=0):
+    return f'{field}+{offset}(%rdi)' if offset else f'{field}(%rdi)'
+
+
+def win(s, g):
+    return area('SHANI_WIN', (s * 16 + g) * 16)
+
+
+def wout(s, g):
+    return area('SHANI_WOUT', (s * 16 + g) * 16)
+
+
+def k(g):
+    return area('SHANI_K', g * 16)
+
+
+abef = {s: f'%xmm{1 + 2 * s}' for s in range(STREAMS)}
+cdgh = {s: f'%xmm{2 + 2 * s}' for s in range(STREAMS)}
+newest = {s: f'%xmm{9 + s}' for s in range(STREAMS)}
+spare = ['%xmm13', '%xmm14', '%xmm15']
+
+
+def two_rounds(s):
+    # sha256rnds2 writes the new ABEF over CDGH; the old ABEF is the new CDGH.
+    emit(f'sha256rnds2 %xmm0, {abef[s]}, {cdgh[s]}')
+    abef[s], cdgh[s] = cdgh[s], abef[s]
+
+
+def four_rounds(s):
+    """Rounds 4g..4g+3 with K+W of the group in xmm0."""
+    two_rounds(s)
+    emit('pshufd $0x0e, %xmm0, %xmm0')
+    two_rounds(s)
+
+
+def fixed_four_rounds(s, field, pair):
+    """Four rounds whose K+W is fixed: both halves are ready in the area."""
+    emit(f'movq {area(field, pair * 32)}, %xmm0')
+    two_rounds(s)
+    emit(f'movq {area(field, pair * 32 + 16)}, %xmm0')
+    two_rounds(s)
+
+
+def scheduled_group(s, g, group, fixed_x=None, fixed_s0=None, w7=True, store=True):
+    """W(g) of stream s into a new register for the newest group, K+W into xmm0.
+
+    fixed_x: the whole msg2 input is a constant. fixed_s0: the msg1 part is.
+    w7: add W[t-7..t-4] (false where those words are all zero).
+    store: keep W(g) in the area for the groups that read it later."""
+    x = spare.pop(0)
+    if fixed_x is not None:
+        emit(f'movdqa {fixed_x}, {x}')
+    elif fixed_s0 is not None:
+        emit(f'movdqa {fixed_s0}, {x}')
+    else:
+        emit(f'movdqa {group(s, g - 4)}, {x}')
+        emit(f'sha256msg1 {group(s, g - 3)}, {x}')
+    if w7 and fixed_x is None:
+        t = spare.pop(0)
+        emit(f'movdqa {newest[s]}, {t}')
+        emit(f'palignr $4, {group(s, g - 2)}, {t}')
+        emit(f'paddd {t}, {x}')
+        spare.append(t)
+    emit(f'sha256msg2 {newest[s]}, {x}')
+    if store:
+        emit(f'movdqa {x}, {group(s, g)}')
+    spare.append(newest[s])
+    newest[s] = x
+    emit(f'movdqa {x}, %xmm0')
+    emit(f'paddd {k(g)}, %xmm0')
+
+
+def scheduled_groups(first, last, group, special, store_last):
+    for g in range(first, last + 1):
+        for s in range(STREAMS):
+            scheduled_group(s, g, group, store=(g != last or store_last), **special.get(g, {}))
+            four_rounds(s)
+
+
+def generate():
+    out.append('// Written by gen_shani_core.py; edit that, not this.')
+    out.append('#include "mining/kernels/sha256d_shani_core.h"')
+    out.append('')
+    out.append('\t.text')
+    out.append('\t.globl vorn_shani_core')
+    out.append('\t.type vorn_shani_core, @function')
+    out.append('\t.p2align 5')
+    out.append('// void vorn_shani_core(void* area): the area in %rdi; clobbers xmm0..xmm15.')
+    out.append('vorn_shani_core:')
+
+    out.append('// Inner hash: state after round 3, W16..W19 as the newest group.')
+    for s in range(STREAMS):
+        emit(f'movdqa {area("SHANI_STATE", s * 32)}, {abef[s]}')
+        emit(f'movdqa {area("SHANI_STATE", s * 32 + 16)}, {cdgh[s]}')
+        emit(f'movdqa {win(s, 4)}, {newest[s]}')
+    for pair, g in enumerate((1, 2, 3)):
+        for s in range(STREAMS):
+            fixed_four_rounds(s, 'SHANI_KW_IN', pair)
+    for s in range(STREAMS):
+        emit(f'movdqa {newest[s]}, %xmm0')
+        emit(f'paddd {k(4)}, %xmm0')
+        four_rounds(s)
+    # Group 5 reads only fixed words and W16; groups 6 and 7 have a fixed msg1.
+    # Group 15 is read by no later group.
+    scheduled_groups(5, 15, win, {
+        5: dict(fixed_x=area('SHANI_X5')),
+        6: dict(fixed_s0=area('SHANI_IN_S0_6')),
+        7: dict(fixed_s0=area('SHANI_IN_S0_7')),
+    }, store_last=False)
+
+    out.append('// Digest = midstate + state: the outer W0..W7. Then outer groups 0..3.')
+    for s in range(STREAMS):
+        a, c = abef[s], cdgh[s]
+        w0 = newest[s]  # the inner hash's newest group is needed no more
+        emit(f'paddd {area("SHANI_MID")}, {a}')
+        emit(f'paddd {area("SHANI_MID", 16)}, {c}')
+        emit(f'pshufd $0x1b, {a}, {a}')  # a b e f
+        emit(f'pshufd $0xb1, {c}, {c}')  # g h c d
+        emit(f'movdqa {a}, {w0}')
+        emit(f'pblendw $0xf0, {c}, {w0}')  # a b c d
+        emit(f'palignr $8, {a}, {c}')      # e f g h
+        emit(f'movdqa {w0}, {wout(s, 0)}')
+        emit(f'movdqa {c}, {wout(s, 1)}')
+        emit(f'movdqa {w0}, %xmm0')
+        emit(f'movdqa {c}, {w0}')  # keep W4..W7 while c takes the IV
+        emit(f'movdqa {area("SHANI_IV")}, {a}')
+        emit(f'movdqa {area("SHANI_IV", 16)}, {c}')
+        emit(f'paddd {k(0)}, %xmm0')
+        four_rounds(s)
+        emit(f'movdqa {w0}, %xmm0')
+        emit(f'paddd {k(1)}, %xmm0')
+        four_rounds(s)
+        emit(f'movdqa {wout(s, 3)}, {newest[s]}')
+    for pair, g in enumerate((2, 3)):
+        for s in range(STREAMS):
+            fixed_four_rounds(s, 'SHANI_KW_OUT', pair)
+    # Group 4's W[t-7..t-4] are W9..W12, all zero; group 6 has a fixed msg1.
+    out.append('// Outer groups 4..14.')
+    scheduled_groups(4, 14, wout, {
+        4: dict(w7=False),
+        6: dict(fixed_s0=area('SHANI_OUT_S0_6')),
+    }, store_last=True)
+
+    out.append('// State after round 59, W56..W59, and the sigma1-free part of W60.')
+    for s in range(STREAMS):
+        x, t = spare[0], spare[1]
+        emit(f'movdqa {abef[s]}, {area("SHANI_STATE", s * 32)}')
+        emit(f'movdqa {cdgh[s]}, {area("SHANI_STATE", s * 32 + 16)}')
+        emit(f'movdqa {newest[s]}, {area("SHANI_LAST", s * 16)}')
+        emit(f'movdqa {wout(s, 11)}, {x}')
+        emit(f'sha256msg1 {wout(s, 12)}, {x}')
+        emit(f'movdqa {newest[s]}, {t}')
+        emit(f'palignr $4, {wout(s, 13)}, {t}')
+        emit(f'paddd {t}, {x}')
+        emit(f'movdqa {x}, {area("SHANI_X60", s * 16)}')
+    emit('ret')
+    out.append('\t.size vorn_shani_core, .-vorn_shani_core')
+    out.append('\t.section .note.GNU-stack,"",@progbits')
+    return '\n'.join(out) + '\n'
+
+
+if __name__ == '__main__':
+    import sys
+    text = generate()
+    if len(sys.argv) == 3 and sys.argv[1] == '--check':
+        with open(sys.argv[2], encoding='ascii') as f:
+            if f.read() != text:
+                sys.exit(f'{sys.argv[2]} is not what gen_shani_core.py writes; regenerate it')
+    elif len(sys.argv) == 1:
+        sys.stdout.write(text)
+    else:
+        sys.exit('usage: gen_shani_core.py [--check FILE]')
