@@ -34,6 +34,8 @@ platform_sources=(platform/clock_posix.cpp platform/cpu_posix.cpp platform/net_p
 kernel_sources=(mining/kernels/cpu_features.cpp mining/kernels/dispatch.cpp
   mining/kernels/prepare_header.cpp mining/kernels/sha256_ref.cpp mining/kernels/sha256d_scalar.cpp
   mining/kernels/sha256d_shani.cpp mining/kernels/sha256d_avx2.cpp mining/kernels/sha256d_sse2.cpp)
+# The SHA-NI kernel's rounds are an assembly file, built on x86-64 only.
+if [ "$(uname -m)" = x86_64 ]; then kernel_sources+=(mining/kernels/sha256d_shani_core.S); fi
 engine_sources=(mining/engine.cpp mining/header.cpp mining/hex.cpp mining/sha256d.cpp
   mining/targets.cpp "${kernel_sources[@]}")
 session_sources=(stratum/session.cpp stratum/transport.cpp stratum/network.cpp
