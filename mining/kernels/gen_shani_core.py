@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""Writes sha256d_shani_core.S, the SHA-NI core of the nonce scan.
+"""Writes sha256d_shani_core.S, the SHA-NI loop of the nonce scan.
 
     python3 mining/kernels/gen_shani_core.py > mining/kernels/sha256d_shani_core.S
     python3 mining/kernels/gen_shani_core.py --check mining/kernels/sha256d_shani_core.S
 
-One call hashes four nonces side by side: the inner hash's second block from
-round 4 on, the digest as the outer message, and the outer hash up to round 59
-(the caller finishes round 60 and the word-7 test). The work area and its
-offsets are in sha256d_shani_core.h.
+Each pass hashes four nonces side by side: it sets up the inner hash's second
+block from round 4 on, runs it, takes the digest as the outer message, runs
+the outer hash to round 60 (whose new e is, with IV7 added, digest word 7),
+and stores one mask byte of the nonces whose word 7 is within the limit. The
+work area and its offsets are in sha256d_shani_core.h.
 
 Why assembly: with four streams the state (2 registers each), the newest
 message group (1 each) and the temporaries fill all sixteen xmm registers.
@@ -116,22 +117,50 @@ def scheduled_groups(first, last, group, special, store_last):
             four_rounds(s)
 
 
+def setup_stream(s):
+    """Nonce esi+s: W3 = its bytes read big-endian, added to a and e after
+    round 3 and to W19, and sigma0(W3) added to W18."""
+    emit(f'lea {s}(%rsi), %eax')
+    emit('bswap %eax')
+    emit('mov %eax, %r8d')
+    emit('mov %eax, %r9d')
+    emit('ror $7, %r8d')
+    emit('ror $18, %r9d')
+    emit('xor %r9d, %r8d')
+    emit('mov %eax, %r9d')
+    emit('shr $3, %r9d')
+    emit('xor %r9d, %r8d')      # sigma0(W3)
+    emit('shl $32, %rax')
+    emit('or %r8, %rax')        # sigma0(W3) | W3 << 32
+    t = spare[0]
+    emit(f'movq %rax, {t}')     # sigma0(W3), W3, 0, 0
+    emit(f'pshufd $0x66, {t}, {abef[s]}')    # 0, W3, 0, W3: lanes e and a
+    emit(f'paddd {area("SHANI_ABEF3")}, {abef[s]}')
+    emit(f'movdqa {area("SHANI_CDGH3")}, {cdgh[s]}')
+    emit(f'pshufd $0x4a, {t}, {newest[s]}')  # 0, 0, sigma0(W3), W3
+    emit(f'paddd {area("SHANI_W16")}, {newest[s]}')
+    emit(f'movdqa {newest[s]}, {win(s, 4)}')
+
+
 def generate():
     out.append('// Written by gen_shani_core.py; edit that, not this.')
     out.append('#include "mining/kernels/sha256d_shani_core.h"')
     out.append('')
     out.append('\t.text')
-    out.append('\t.globl vorn_shani_core')
-    out.append('\t.type vorn_shani_core, @function')
+    out.append('\t.globl vorn_shani_scan')
+    out.append('\t.type vorn_shani_scan, @function')
     out.append('\t.p2align 5')
-    out.append('// void vorn_shani_core(void* area): the area in %rdi; clobbers xmm0..xmm15.')
-    out.append('vorn_shani_core:')
-
-    out.append('// Inner hash: state after round 3, W16..W19 as the newest group.')
+    out.append('// void vorn_shani_scan(void* area, uint32_t first, uint32_t groups, uint8_t* masks):')
+    out.append('// area in %rdi, first nonce in %esi, groups of four nonces in %edx (at least 1),')
+    out.append('// one mask byte per group in %rcx. Clobbers rax, r8, r9, xmm0..xmm15.')
+    out.append('vorn_shani_scan:')
+    # No value stays in a register from one pass to the next (constants are
+    # memory operands), so the names tracked here may have rotated by the end
+    # of the body: the next pass starts over from the names below.
+    out.append('.Lgroup:')
+    out.append('// Inner hash from round 4: state and W16..W19 for each nonce.')
     for s in range(STREAMS):
-        emit(f'movdqa {area("SHANI_STATE", s * 32)}, {abef[s]}')
-        emit(f'movdqa {area("SHANI_STATE", s * 32 + 16)}, {cdgh[s]}')
-        emit(f'movdqa {win(s, 4)}, {newest[s]}')
+        setup_stream(s)
     for pair, g in enumerate((1, 2, 3)):
         for s in range(STREAMS):
             fixed_four_rounds(s, 'SHANI_KW_IN', pair)
@@ -180,20 +209,38 @@ def generate():
         6: dict(fixed_s0=area('SHANI_OUT_S0_6')),
     }, store_last=True)
 
-    out.append('// State after round 59, W56..W59, and the sigma1-free part of W60.')
+    # Round 60 only for W60 and the new e, which lands in lane 0 of the new
+    # ABEF: with IV7 added that is H7, digest word 7 read big-endian.
+    out.append('// Round 60: W60 from msg1/msg2 (lanes 1..3 unused), then its new e.')
     for s in range(STREAMS):
         x, t = spare[0], spare[1]
-        emit(f'movdqa {abef[s]}, {area("SHANI_STATE", s * 32)}')
-        emit(f'movdqa {cdgh[s]}, {area("SHANI_STATE", s * 32 + 16)}')
-        emit(f'movdqa {newest[s]}, {area("SHANI_LAST", s * 16)}')
         emit(f'movdqa {wout(s, 11)}, {x}')
         emit(f'sha256msg1 {wout(s, 12)}, {x}')
         emit(f'movdqa {newest[s]}, {t}')
         emit(f'palignr $4, {wout(s, 13)}, {t}')
         emit(f'paddd {t}, {x}')
-        emit(f'movdqa {x}, {area("SHANI_X60", s * 16)}')
+        emit(f'sha256msg2 {newest[s]}, {x}')
+        emit(f'paddd {k(15)}, {x}')
+        emit(f'movdqa {x}, %xmm0')
+        emit(f'sha256rnds2 %xmm0, {abef[s]}, {cdgh[s]}')  # new ABEF in the CDGH register
+    out.append('// H7 of the four nonces side by side; lanes whose word 7 <= limit set mask bits.')
+    e0, e1, e2, e3 = (cdgh[s] for s in range(STREAMS))
+    emit(f'punpckldq {e1}, {e0}')
+    emit(f'punpckldq {e3}, {e2}')
+    emit(f'punpcklqdq {e2}, {e0}')
+    emit(f'paddd {area("SHANI_IV7")}, {e0}')
+    emit(f'pshufb {area("SHANI_BSWAP")}, {e0}')
+    emit(f'movdqa {area("SHANI_LIMIT")}, {e1}')
+    emit(f'pmaxud {e0}, {e1}')
+    emit(f'pcmpeqd {area("SHANI_LIMIT")}, {e1}')  # max(word7, limit) == limit
+    emit(f'movmskps {e1}, %eax')
+    emit('movb %al, (%rcx)')
+    emit('add $4, %esi')
+    emit('inc %rcx')
+    emit('dec %edx')
+    emit('jnz .Lgroup')
     emit('ret')
-    out.append('\t.size vorn_shani_core, .-vorn_shani_core')
+    out.append('\t.size vorn_shani_scan, .-vorn_shani_scan')
     out.append('\t.section .note.GNU-stack,"",@progbits')
     return '\n'.join(out) + '\n'
 

@@ -2,24 +2,91 @@
 #include "mining/kernels/sha256d_shani_core.h"
 
 	.text
-	.globl vorn_shani_core
-	.type vorn_shani_core, @function
+	.globl vorn_shani_scan
+	.type vorn_shani_scan, @function
 	.p2align 5
-// void vorn_shani_core(void* area): the area in %rdi; clobbers xmm0..xmm15.
-vorn_shani_core:
-// Inner hash: state after round 3, W16..W19 as the newest group.
-	movdqa SHANI_STATE(%rdi), %xmm1
-	movdqa SHANI_STATE+16(%rdi), %xmm2
-	movdqa SHANI_WIN+64(%rdi), %xmm9
-	movdqa SHANI_STATE+32(%rdi), %xmm3
-	movdqa SHANI_STATE+48(%rdi), %xmm4
-	movdqa SHANI_WIN+320(%rdi), %xmm10
-	movdqa SHANI_STATE+64(%rdi), %xmm5
-	movdqa SHANI_STATE+80(%rdi), %xmm6
-	movdqa SHANI_WIN+576(%rdi), %xmm11
-	movdqa SHANI_STATE+96(%rdi), %xmm7
-	movdqa SHANI_STATE+112(%rdi), %xmm8
-	movdqa SHANI_WIN+832(%rdi), %xmm12
+// void vorn_shani_scan(void* area, uint32_t first, uint32_t groups, uint8_t* masks):
+// area in %rdi, first nonce in %esi, groups of four nonces in %edx (at least 1),
+// one mask byte per group in %rcx. Clobbers rax, r8, r9, xmm0..xmm15.
+vorn_shani_scan:
+.Lgroup:
+// Inner hash from round 4: state and W16..W19 for each nonce.
+	lea 0(%rsi), %eax
+	bswap %eax
+	mov %eax, %r8d
+	mov %eax, %r9d
+	ror $7, %r8d
+	ror $18, %r9d
+	xor %r9d, %r8d
+	mov %eax, %r9d
+	shr $3, %r9d
+	xor %r9d, %r8d
+	shl $32, %rax
+	or %r8, %rax
+	movq %rax, %xmm13
+	pshufd $0x66, %xmm13, %xmm1
+	paddd SHANI_ABEF3(%rdi), %xmm1
+	movdqa SHANI_CDGH3(%rdi), %xmm2
+	pshufd $0x4a, %xmm13, %xmm9
+	paddd SHANI_W16(%rdi), %xmm9
+	movdqa %xmm9, SHANI_WIN+64(%rdi)
+	lea 1(%rsi), %eax
+	bswap %eax
+	mov %eax, %r8d
+	mov %eax, %r9d
+	ror $7, %r8d
+	ror $18, %r9d
+	xor %r9d, %r8d
+	mov %eax, %r9d
+	shr $3, %r9d
+	xor %r9d, %r8d
+	shl $32, %rax
+	or %r8, %rax
+	movq %rax, %xmm13
+	pshufd $0x66, %xmm13, %xmm3
+	paddd SHANI_ABEF3(%rdi), %xmm3
+	movdqa SHANI_CDGH3(%rdi), %xmm4
+	pshufd $0x4a, %xmm13, %xmm10
+	paddd SHANI_W16(%rdi), %xmm10
+	movdqa %xmm10, SHANI_WIN+320(%rdi)
+	lea 2(%rsi), %eax
+	bswap %eax
+	mov %eax, %r8d
+	mov %eax, %r9d
+	ror $7, %r8d
+	ror $18, %r9d
+	xor %r9d, %r8d
+	mov %eax, %r9d
+	shr $3, %r9d
+	xor %r9d, %r8d
+	shl $32, %rax
+	or %r8, %rax
+	movq %rax, %xmm13
+	pshufd $0x66, %xmm13, %xmm5
+	paddd SHANI_ABEF3(%rdi), %xmm5
+	movdqa SHANI_CDGH3(%rdi), %xmm6
+	pshufd $0x4a, %xmm13, %xmm11
+	paddd SHANI_W16(%rdi), %xmm11
+	movdqa %xmm11, SHANI_WIN+576(%rdi)
+	lea 3(%rsi), %eax
+	bswap %eax
+	mov %eax, %r8d
+	mov %eax, %r9d
+	ror $7, %r8d
+	ror $18, %r9d
+	xor %r9d, %r8d
+	mov %eax, %r9d
+	shr $3, %r9d
+	xor %r9d, %r8d
+	shl $32, %rax
+	or %r8, %rax
+	movq %rax, %xmm13
+	pshufd $0x66, %xmm13, %xmm7
+	paddd SHANI_ABEF3(%rdi), %xmm7
+	movdqa SHANI_CDGH3(%rdi), %xmm8
+	pshufd $0x4a, %xmm13, %xmm12
+	paddd SHANI_W16(%rdi), %xmm12
+	movdqa %xmm12, SHANI_WIN+832(%rdi)
 	movq SHANI_KW_IN(%rdi), %xmm0
 	sha256rnds2 %xmm0, %xmm1, %xmm2
 	movq SHANI_KW_IN+16(%rdi), %xmm0
@@ -1226,43 +1293,58 @@ vorn_shani_core:
 	sha256rnds2 %xmm0, %xmm7, %xmm8
 	pshufd $0x0e, %xmm0, %xmm0
 	sha256rnds2 %xmm0, %xmm8, %xmm7
-// State after round 59, W56..W59, and the sigma1-free part of W60.
-	movdqa %xmm1, SHANI_STATE(%rdi)
-	movdqa %xmm2, SHANI_STATE+16(%rdi)
-	movdqa %xmm12, SHANI_LAST(%rdi)
+// Round 60: W60 from msg1/msg2 (lanes 1..3 unused), then its new e.
 	movdqa SHANI_WOUT+176(%rdi), %xmm9
 	sha256msg1 SHANI_WOUT+192(%rdi), %xmm9
 	movdqa %xmm12, %xmm13
 	palignr $4, SHANI_WOUT+208(%rdi), %xmm13
 	paddd %xmm13, %xmm9
-	movdqa %xmm9, SHANI_X60(%rdi)
-	movdqa %xmm3, SHANI_STATE+32(%rdi)
-	movdqa %xmm4, SHANI_STATE+48(%rdi)
-	movdqa %xmm14, SHANI_LAST+16(%rdi)
+	sha256msg2 %xmm12, %xmm9
+	paddd SHANI_K+240(%rdi), %xmm9
+	movdqa %xmm9, %xmm0
+	sha256rnds2 %xmm0, %xmm1, %xmm2
 	movdqa SHANI_WOUT+432(%rdi), %xmm9
 	sha256msg1 SHANI_WOUT+448(%rdi), %xmm9
 	movdqa %xmm14, %xmm13
 	palignr $4, SHANI_WOUT+464(%rdi), %xmm13
 	paddd %xmm13, %xmm9
-	movdqa %xmm9, SHANI_X60+16(%rdi)
-	movdqa %xmm5, SHANI_STATE+64(%rdi)
-	movdqa %xmm6, SHANI_STATE+80(%rdi)
-	movdqa %xmm15, SHANI_LAST+32(%rdi)
+	sha256msg2 %xmm14, %xmm9
+	paddd SHANI_K+240(%rdi), %xmm9
+	movdqa %xmm9, %xmm0
+	sha256rnds2 %xmm0, %xmm3, %xmm4
 	movdqa SHANI_WOUT+688(%rdi), %xmm9
 	sha256msg1 SHANI_WOUT+704(%rdi), %xmm9
 	movdqa %xmm15, %xmm13
 	palignr $4, SHANI_WOUT+720(%rdi), %xmm13
 	paddd %xmm13, %xmm9
-	movdqa %xmm9, SHANI_X60+32(%rdi)
-	movdqa %xmm7, SHANI_STATE+96(%rdi)
-	movdqa %xmm8, SHANI_STATE+112(%rdi)
-	movdqa %xmm11, SHANI_LAST+48(%rdi)
+	sha256msg2 %xmm15, %xmm9
+	paddd SHANI_K+240(%rdi), %xmm9
+	movdqa %xmm9, %xmm0
+	sha256rnds2 %xmm0, %xmm5, %xmm6
 	movdqa SHANI_WOUT+944(%rdi), %xmm9
 	sha256msg1 SHANI_WOUT+960(%rdi), %xmm9
 	movdqa %xmm11, %xmm13
 	palignr $4, SHANI_WOUT+976(%rdi), %xmm13
 	paddd %xmm13, %xmm9
-	movdqa %xmm9, SHANI_X60+48(%rdi)
+	sha256msg2 %xmm11, %xmm9
+	paddd SHANI_K+240(%rdi), %xmm9
+	movdqa %xmm9, %xmm0
+	sha256rnds2 %xmm0, %xmm7, %xmm8
+// H7 of the four nonces side by side; lanes whose word 7 <= limit set mask bits.
+	punpckldq %xmm4, %xmm2
+	punpckldq %xmm8, %xmm6
+	punpcklqdq %xmm6, %xmm2
+	paddd SHANI_IV7(%rdi), %xmm2
+	pshufb SHANI_BSWAP(%rdi), %xmm2
+	movdqa SHANI_LIMIT(%rdi), %xmm4
+	pmaxud %xmm2, %xmm4
+	pcmpeqd SHANI_LIMIT(%rdi), %xmm4
+	movmskps %xmm4, %eax
+	movb %al, (%rcx)
+	add $4, %esi
+	inc %rcx
+	dec %edx
+	jnz .Lgroup
 	ret
-	.size vorn_shani_core, .-vorn_shani_core
+	.size vorn_shani_scan, .-vorn_shani_scan
 	.section .note.GNU-stack,"",@progbits
