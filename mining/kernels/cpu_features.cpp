@@ -64,6 +64,11 @@ const CpuFeatures& features() {
 
 bool sse2_supported() { return features().sse2 && features().os_xmm; }
 
+bool avx_supported() {
+  const CpuFeatures& f = features();
+  return f.avx && f.os_xmm && f.os_ymm;
+}
+
 bool avx2_supported() {
   const CpuFeatures& f = features();
   return f.avx && f.avx2 && f.os_xmm && f.os_ymm;

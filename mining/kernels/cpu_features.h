@@ -7,7 +7,9 @@ namespace mining::kernels {
 
 // SSE2, and the OS saves the XMM registers.
 bool sse2_supported();
-// AVX and AVX2, and the OS saves the XMM and YMM registers (XCR0 bits 1, 2).
+// AVX, and the OS saves the XMM and YMM registers (XCR0 bits 1, 2).
+bool avx_supported();
+// AVX and AVX2, and the OS saves the XMM and YMM registers.
 bool avx2_supported();
 // SHA extensions with SSSE3 and SSE4.1 (the kernel shuffles and blends), and
 // the OS saves the XMM registers.

@@ -2,6 +2,8 @@
 // the first in the table that this CPU runs and that reproduces the
 // portable reference on known inputs.
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "mining/kernels/cpu_features.h"
 #include "mining/kernels/kernel.h"
@@ -15,6 +17,7 @@ bool always_supported() { return true; }
 
 #if defined(VORN_KERNEL_SHANI)
 constexpr Kernel kShani{"shani", kShaniLanes, shani_supported, scan_shani};
+constexpr Kernel kShaniSse{"shani_sse", kShaniLanes, shani_supported, scan_shani_sse};
 #endif
 #if defined(VORN_KERNEL_AVX2)
 constexpr Kernel kAvx2{"avx2", kAvx2Lanes, avx2_supported, scan_avx2};
@@ -87,6 +90,17 @@ bool hits_match(const Kernel& k, const PreparedHeader& prepared, CheckRange rang
 }  // namespace
 
 std::span<const Kernel* const> compiled_kernels() { return kCompiled; }
+
+std::span<const Kernel* const> kernel_variants() {
+  static const std::vector<const Kernel*> all = [] {
+    std::vector<const Kernel*> v(std::begin(kCompiled), std::end(kCompiled));
+#if defined(VORN_KERNEL_SHANI)
+    v.push_back(&kShaniSse);
+#endif
+    return v;
+  }();
+  return all;
+}
 
 const Kernel* find_kernel(std::string_view name) {
   for (const Kernel* k : kCompiled) {

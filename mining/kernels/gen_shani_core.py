@@ -54,10 +54,21 @@ def k(g):
     return area('SHANI_K', g * 16)
 
 
-abef = {s: f'%xmm{1 + 2 * s}' for s in range(STREAMS)}
-cdgh = {s: f'%xmm{2 + 2 * s}' for s in range(STREAMS)}
-newest = {s: f'%xmm{9 + s}' for s in range(STREAMS)}
-spare = ['%xmm13', '%xmm14', '%xmm15']
+# Register names as the body of the loop goes; reset for each function.
+abef, cdgh, newest, spare = {}, {}, {}, []
+# VEX forms (AVX): three-operand palignr and paddd save two copies per group.
+vex = False
+
+
+def reset_registers():
+    abef.clear()
+    cdgh.clear()
+    newest.clear()
+    for s in range(STREAMS):
+        abef[s] = f'%xmm{1 + 2 * s}'
+        cdgh[s] = f'%xmm{2 + 2 * s}'
+        newest[s] = f'%xmm{9 + s}'
+    spare[:] = ['%xmm13', '%xmm14', '%xmm15']
 
 
 def two_rounds(s):
@@ -97,8 +108,11 @@ def scheduled_group(s, g, group, fixed_x=None, fixed_s0=None, w7=True, store=Tru
         emit(f'sha256msg1 {group(s, g - 3)}, {x}')
     if w7 and fixed_x is None:
         t = spare.pop(0)
-        emit(f'movdqa {newest[s]}, {t}')
-        emit(f'palignr $4, {group(s, g - 2)}, {t}')
+        if vex:
+            emit(f'vpalignr $4, {group(s, g - 2)}, {newest[s]}, {t}')
+        else:
+            emit(f'movdqa {newest[s]}, {t}')
+            emit(f'palignr $4, {group(s, g - 2)}, {t}')
         emit(f'paddd {t}, {x}')
         spare.append(t)
     emit(f'sha256msg2 {newest[s]}, {x}')
@@ -106,8 +120,11 @@ def scheduled_group(s, g, group, fixed_x=None, fixed_s0=None, w7=True, store=Tru
         emit(f'movdqa {x}, {group(s, g)}')
     spare.append(newest[s])
     newest[s] = x
-    emit(f'movdqa {x}, %xmm0')
-    emit(f'paddd {k(g)}, %xmm0')
+    if vex:
+        emit(f'vpaddd {k(g)}, {x}, %xmm0')
+    else:
+        emit(f'movdqa {x}, %xmm0')
+        emit(f'paddd {k(g)}, %xmm0')
 
 
 def scheduled_groups(first, last, group, special, store_last):
@@ -142,22 +159,19 @@ def setup_stream(s):
     emit(f'movdqa {newest[s]}, {win(s, 4)}')
 
 
-def generate():
-    out.append('// Written by gen_shani_core.py; edit that, not this.')
-    out.append('#include "mining/kernels/sha256d_shani_core.h"')
+def scan_function(name, use_vex):
+    global vex
+    vex = use_vex
+    reset_registers()
     out.append('')
-    out.append('\t.text')
-    out.append('\t.globl vorn_shani_scan')
-    out.append('\t.type vorn_shani_scan, @function')
+    out.append(f'\t.globl {name}')
+    out.append(f'\t.type {name}, @function')
     out.append('\t.p2align 5')
-    out.append('// void vorn_shani_scan(void* area, uint32_t first, uint32_t groups, uint8_t* masks):')
-    out.append('// area in %rdi, first nonce in %esi, groups of four nonces in %edx (at least 1),')
-    out.append('// one mask byte per group in %rcx. Clobbers rax, r8, r9, xmm0..xmm15.')
-    out.append('vorn_shani_scan:')
+    out.append(f'{name}:')
     # No value stays in a register from one pass to the next (constants are
     # memory operands), so the names tracked here may have rotated by the end
     # of the body: the next pass starts over from the names below.
-    out.append('.Lgroup:')
+    out.append(f'.L{name}_group:')
     out.append('// Inner hash from round 4: state and W16..W19 for each nonce.')
     for s in range(STREAMS):
         setup_stream(s)
@@ -238,9 +252,22 @@ def generate():
     emit('add $4, %esi')
     emit('inc %rcx')
     emit('dec %edx')
-    emit('jnz .Lgroup')
+    emit(f'jnz .L{name}_group')
     emit('ret')
-    out.append('\t.size vorn_shani_scan, .-vorn_shani_scan')
+    out.append(f'\t.size {name}, .-{name}')
+
+
+def generate():
+    out.append('// Written by gen_shani_core.py; edit that, not this.')
+    out.append('#include "mining/kernels/sha256d_shani_core.h"')
+    out.append('')
+    out.append('// void vorn_shani_scan(void* area, uint32_t first, uint32_t groups, uint8_t* masks):')
+    out.append('// area in %rdi, first nonce in %esi, groups of four nonces in %edx (at least 1),')
+    out.append('// one mask byte per group in %rcx. Clobbers rax, r8, r9, xmm0..xmm15.')
+    out.append('// vorn_shani_scan_avx is the same with VEX forms where they save copies.')
+    out.append('\t.text')
+    scan_function('vorn_shani_scan', False)
+    scan_function('vorn_shani_scan_avx', True)
     out.append('\t.section .note.GNU-stack,"",@progbits')
     return '\n'.join(out) + '\n'
 

@@ -64,6 +64,11 @@ struct Kernel {
 // scalar (the portable scalar kernel is always there, and last).
 std::span<const Kernel* const> compiled_kernels();
 
+// compiled_kernels() and, after them, the other encodings a kernel chooses
+// between at run time (the SSE-encoded SHA-NI loop, "shani_sse", which CPUs
+// without AVX run), so that tests cover every one. Not for selection.
+std::span<const Kernel* const> kernel_variants();
+
 // The compiled kernel of that name, or null. Callers check supported().
 const Kernel* find_kernel(std::string_view name);
 

@@ -29,8 +29,12 @@ uint32_t scan_avx2(const PreparedHeader& h, uint32_t first, uint32_t count, uint
 // several cycles but can start a new one every one or two, so one chain alone
 // leaves the unit mostly idle.
 inline constexpr int kShaniLanes = 4;
+// Takes the loop with VEX encodings when the CPU has AVX too.
 uint32_t scan_shani(const PreparedHeader& h, uint32_t first, uint32_t count, uint32_t max_word7,
                     uint32_t* hits);
+// Always the SSE-encoded loop: what CPUs with SHA but no AVX run. For tests.
+uint32_t scan_shani_sse(const PreparedHeader& h, uint32_t first, uint32_t count,
+                        uint32_t max_word7, uint32_t* hits);
 #endif
 
 }  // namespace mining::kernels

@@ -5,7 +5,8 @@
 // time; four streams fill it, and more run out of registers.
 // The hashing itself is the assembly loop in sha256d_shani_core.S (see
 // gen_shani_core.py for why it is assembly): per group of four nonces, both
-// hashes up to round 60, which gives digest word 7, and the word-7 test. This
+// hashes up to round 60, which gives digest word 7, and the word-7 test. It
+// comes twice, SSE-encoded and VEX-encoded for CPUs that also have AVX. This
 // file fills its work area once per call and turns its masks into hits.
 // Built with -msha -msse4.1 only, and to nothing where that target is not
 // available.
@@ -15,6 +16,7 @@
 
 #include <cstddef>
 
+#include "mining/kernels/cpu_features.h"
 #include "mining/kernels/scan_functions.h"
 #include "mining/kernels/sha256_constants.h"
 #include "mining/kernels/sha256d_shani_core.h"
@@ -111,17 +113,16 @@ void fill_area(const PreparedHeader& h, uint32_t max_word7, LoopArea& a) {
   a.iv7 = _mm_set1_epi32(static_cast<int>(kIV[7]));
 }
 
-}  // namespace
-
-uint32_t scan_shani(const PreparedHeader& h, uint32_t first, uint32_t count, uint32_t max_word7,
-                    uint32_t* hits) {
+// One call of a loop over the groups of nonces, its masks turned into hits.
+uint32_t scan_with(decltype(&vorn_shani_scan) loop, const PreparedHeader& h, uint32_t first,
+                   uint32_t count, uint32_t max_word7, uint32_t* hits) {
   LoopArea a;
   fill_area(h, max_word7, a);
   // Nonces past count in the last group may be wrapped ones; they are hashed,
   // never reported.
   const uint32_t groups = (count + SHANI_STREAMS - 1) / SHANI_STREAMS;
   uint8_t masks[(kMaxBatch + SHANI_STREAMS - 1) / SHANI_STREAMS];
-  vorn_shani_scan(&a, first, groups, masks);
+  loop(&a, first, groups, masks);
   uint32_t found = 0;
   for (uint32_t i = 0; i < groups; ++i) {
     uint32_t mask = masks[i];
@@ -132,6 +133,20 @@ uint32_t scan_shani(const PreparedHeader& h, uint32_t first, uint32_t count, uin
     }
   }
   return found;
+}
+
+}  // namespace
+
+uint32_t scan_shani(const PreparedHeader& h, uint32_t first, uint32_t count, uint32_t max_word7,
+                    uint32_t* hits) {
+  // Decided on the first call, which only a CPU with SHA gets to.
+  static const auto loop = avx_supported() ? vorn_shani_scan_avx : vorn_shani_scan;
+  return scan_with(loop, h, first, count, max_word7, hits);
+}
+
+uint32_t scan_shani_sse(const PreparedHeader& h, uint32_t first, uint32_t count,
+                        uint32_t max_word7, uint32_t* hits) {
+  return scan_with(vorn_shani_scan, h, first, count, max_word7, hits);
 }
 
 }  // namespace mining::kernels

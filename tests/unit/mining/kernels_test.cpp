@@ -142,7 +142,7 @@ TEST_P(KernelTest, FindsTheGenesisNonceWithLimitZero) {
 
 TEST_P(KernelTest, PassesItsSelfCheck) { EXPECT_TRUE(kernel_self_check(kernel())); }
 
-INSTANTIATE_TEST_SUITE_P(Compiled, KernelTest, testing::ValuesIn(compiled_kernels()),
+INSTANTIATE_TEST_SUITE_P(Compiled, KernelTest, testing::ValuesIn(kernel_variants()),
                          [](const testing::TestParamInfo<const Kernel*>& info) {
                            return std::string(info.param->name);
                          });
