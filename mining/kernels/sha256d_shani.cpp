@@ -116,6 +116,7 @@ void fill_area(const PreparedHeader& h, uint32_t max_word7, LoopArea& a) {
 // One call of a loop over the groups of nonces, its masks turned into hits.
 uint32_t scan_with(decltype(&vorn_shani_scan) loop, const PreparedHeader& h, uint32_t first,
                    uint32_t count, uint32_t max_word7, uint32_t* hits) {
+  if (count == 0) return 0;  // the loop runs at least one group
   LoopArea a;
   fill_area(h, max_word7, a);
   // Nonces past count in the last group may be wrapped ones; they are hashed,
