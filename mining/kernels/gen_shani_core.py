@@ -168,6 +168,10 @@ def scan_function(name, use_vex):
     out.append(f'\t.type {name}, @function')
     out.append('\t.p2align 5')
     out.append(f'{name}:')
+    if vex:
+        # Legacy-SSE instructions after dirty upper YMM halves are slow on
+        # some CPUs; callers normally leave them clean, this makes sure.
+        emit('vzeroupper')
     # No value stays in a register from one pass to the next (constants are
     # memory operands), so the names tracked here may have rotated by the end
     # of the body: the next pass starts over from the names below.

@@ -1354,6 +1354,7 @@ vorn_shani_scan:
 	.type vorn_shani_scan_avx, @function
 	.p2align 5
 vorn_shani_scan_avx:
+	vzeroupper
 .Lvorn_shani_scan_avx_group:
 // Inner hash from round 4: state and W16..W19 for each nonce.
 	lea 0(%rsi), %eax
