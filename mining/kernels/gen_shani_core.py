@@ -127,10 +127,12 @@ def scheduled_group(s, g, group, fixed_x=None, fixed_s0=None, w7=True, store=Tru
         emit(f'paddd {k(g)}, %xmm0')
 
 
-def scheduled_groups(first, last, group, special, store_last):
+def scheduled_groups(first, last, group, special):
+    # W(g) is read from the area two, three and four groups on (palignr,
+    # msg1), and W44..W55 once more for W60: groups 14 and 15 are never read.
     for g in range(first, last + 1):
         for s in range(STREAMS):
-            scheduled_group(s, g, group, store=(g != last or store_last), **special.get(g, {}))
+            scheduled_group(s, g, group, store=(g <= 13), **special.get(g, {}))
             four_rounds(s)
 
 
@@ -187,12 +189,11 @@ def scan_function(name, use_vex):
         emit(f'paddd {k(4)}, %xmm0')
         four_rounds(s)
     # Group 5 reads only fixed words and W16; groups 6 and 7 have a fixed msg1.
-    # Group 15 is read by no later group.
     scheduled_groups(5, 15, win, {
         5: dict(fixed_x=area('SHANI_X5')),
         6: dict(fixed_s0=area('SHANI_IN_S0_6')),
         7: dict(fixed_s0=area('SHANI_IN_S0_7')),
-    }, store_last=False)
+    })
 
     out.append('// Digest = midstate + state: the outer W0..W7. Then outer groups 0..3.')
     for s in range(STREAMS):
@@ -225,7 +226,7 @@ def scan_function(name, use_vex):
     scheduled_groups(4, 14, wout, {
         4: dict(w7=False),
         6: dict(fixed_s0=area('SHANI_OUT_S0_6')),
-    }, store_last=True)
+    })
 
     # Round 60 only for W60 and the new e, which lands in lane 0 of the new
     # ABEF: with IV7 added that is H7, digest word 7 read big-endian.

@@ -571,7 +571,6 @@ vorn_shani_scan:
 	palignr $4, SHANI_WIN+192(%rdi), %xmm11
 	paddd %xmm11, %xmm13
 	sha256msg2 %xmm15, %xmm13
-	movdqa %xmm13, SHANI_WIN+224(%rdi)
 	movdqa %xmm13, %xmm0
 	paddd SHANI_K+224(%rdi), %xmm0
 	sha256rnds2 %xmm0, %xmm1, %xmm2
@@ -583,7 +582,6 @@ vorn_shani_scan:
 	palignr $4, SHANI_WIN+448(%rdi), %xmm11
 	paddd %xmm11, %xmm14
 	sha256msg2 %xmm9, %xmm14
-	movdqa %xmm14, SHANI_WIN+480(%rdi)
 	movdqa %xmm14, %xmm0
 	paddd SHANI_K+224(%rdi), %xmm0
 	sha256rnds2 %xmm0, %xmm3, %xmm4
@@ -595,7 +593,6 @@ vorn_shani_scan:
 	palignr $4, SHANI_WIN+704(%rdi), %xmm11
 	paddd %xmm11, %xmm15
 	sha256msg2 %xmm10, %xmm15
-	movdqa %xmm15, SHANI_WIN+736(%rdi)
 	movdqa %xmm15, %xmm0
 	paddd SHANI_K+224(%rdi), %xmm0
 	sha256rnds2 %xmm0, %xmm5, %xmm6
@@ -607,7 +604,6 @@ vorn_shani_scan:
 	palignr $4, SHANI_WIN+960(%rdi), %xmm11
 	paddd %xmm11, %xmm9
 	sha256msg2 %xmm12, %xmm9
-	movdqa %xmm9, SHANI_WIN+992(%rdi)
 	movdqa %xmm9, %xmm0
 	paddd SHANI_K+224(%rdi), %xmm0
 	sha256rnds2 %xmm0, %xmm7, %xmm8
@@ -1253,7 +1249,6 @@ vorn_shani_scan:
 	palignr $4, SHANI_WOUT+192(%rdi), %xmm13
 	paddd %xmm13, %xmm12
 	sha256msg2 %xmm15, %xmm12
-	movdqa %xmm12, SHANI_WOUT+224(%rdi)
 	movdqa %xmm12, %xmm0
 	paddd SHANI_K+224(%rdi), %xmm0
 	sha256rnds2 %xmm0, %xmm1, %xmm2
@@ -1265,7 +1260,6 @@ vorn_shani_scan:
 	palignr $4, SHANI_WOUT+448(%rdi), %xmm13
 	paddd %xmm13, %xmm14
 	sha256msg2 %xmm11, %xmm14
-	movdqa %xmm14, SHANI_WOUT+480(%rdi)
 	movdqa %xmm14, %xmm0
 	paddd SHANI_K+224(%rdi), %xmm0
 	sha256rnds2 %xmm0, %xmm3, %xmm4
@@ -1277,7 +1271,6 @@ vorn_shani_scan:
 	palignr $4, SHANI_WOUT+704(%rdi), %xmm13
 	paddd %xmm13, %xmm15
 	sha256msg2 %xmm9, %xmm15
-	movdqa %xmm15, SHANI_WOUT+736(%rdi)
 	movdqa %xmm15, %xmm0
 	paddd SHANI_K+224(%rdi), %xmm0
 	sha256rnds2 %xmm0, %xmm5, %xmm6
@@ -1289,7 +1282,6 @@ vorn_shani_scan:
 	palignr $4, SHANI_WOUT+960(%rdi), %xmm13
 	paddd %xmm13, %xmm11
 	sha256msg2 %xmm10, %xmm11
-	movdqa %xmm11, SHANI_WOUT+992(%rdi)
 	movdqa %xmm11, %xmm0
 	paddd SHANI_K+224(%rdi), %xmm0
 	sha256rnds2 %xmm0, %xmm7, %xmm8
@@ -1846,7 +1838,6 @@ vorn_shani_scan_avx:
 	vpalignr $4, SHANI_WIN+192(%rdi), %xmm15, %xmm11
 	paddd %xmm11, %xmm13
 	sha256msg2 %xmm15, %xmm13
-	movdqa %xmm13, SHANI_WIN+224(%rdi)
 	vpaddd SHANI_K+224(%rdi), %xmm13, %xmm0
 	sha256rnds2 %xmm0, %xmm1, %xmm2
 	pshufd $0x0e, %xmm0, %xmm0
@@ -1856,7 +1847,6 @@ vorn_shani_scan_avx:
 	vpalignr $4, SHANI_WIN+448(%rdi), %xmm9, %xmm11
 	paddd %xmm11, %xmm14
 	sha256msg2 %xmm9, %xmm14
-	movdqa %xmm14, SHANI_WIN+480(%rdi)
 	vpaddd SHANI_K+224(%rdi), %xmm14, %xmm0
 	sha256rnds2 %xmm0, %xmm3, %xmm4
 	pshufd $0x0e, %xmm0, %xmm0
@@ -1866,7 +1856,6 @@ vorn_shani_scan_avx:
 	vpalignr $4, SHANI_WIN+704(%rdi), %xmm10, %xmm11
 	paddd %xmm11, %xmm15
 	sha256msg2 %xmm10, %xmm15
-	movdqa %xmm15, SHANI_WIN+736(%rdi)
 	vpaddd SHANI_K+224(%rdi), %xmm15, %xmm0
 	sha256rnds2 %xmm0, %xmm5, %xmm6
 	pshufd $0x0e, %xmm0, %xmm0
@@ -1876,7 +1865,6 @@ vorn_shani_scan_avx:
 	vpalignr $4, SHANI_WIN+960(%rdi), %xmm12, %xmm11
 	paddd %xmm11, %xmm9
 	sha256msg2 %xmm12, %xmm9
-	movdqa %xmm9, SHANI_WIN+992(%rdi)
 	vpaddd SHANI_K+224(%rdi), %xmm9, %xmm0
 	sha256rnds2 %xmm0, %xmm7, %xmm8
 	pshufd $0x0e, %xmm0, %xmm0
@@ -2436,7 +2424,6 @@ vorn_shani_scan_avx:
 	vpalignr $4, SHANI_WOUT+192(%rdi), %xmm15, %xmm13
 	paddd %xmm13, %xmm12
 	sha256msg2 %xmm15, %xmm12
-	movdqa %xmm12, SHANI_WOUT+224(%rdi)
 	vpaddd SHANI_K+224(%rdi), %xmm12, %xmm0
 	sha256rnds2 %xmm0, %xmm1, %xmm2
 	pshufd $0x0e, %xmm0, %xmm0
@@ -2446,7 +2433,6 @@ vorn_shani_scan_avx:
 	vpalignr $4, SHANI_WOUT+448(%rdi), %xmm11, %xmm13
 	paddd %xmm13, %xmm14
 	sha256msg2 %xmm11, %xmm14
-	movdqa %xmm14, SHANI_WOUT+480(%rdi)
 	vpaddd SHANI_K+224(%rdi), %xmm14, %xmm0
 	sha256rnds2 %xmm0, %xmm3, %xmm4
 	pshufd $0x0e, %xmm0, %xmm0
@@ -2456,7 +2442,6 @@ vorn_shani_scan_avx:
 	vpalignr $4, SHANI_WOUT+704(%rdi), %xmm9, %xmm13
 	paddd %xmm13, %xmm15
 	sha256msg2 %xmm9, %xmm15
-	movdqa %xmm15, SHANI_WOUT+736(%rdi)
 	vpaddd SHANI_K+224(%rdi), %xmm15, %xmm0
 	sha256rnds2 %xmm0, %xmm5, %xmm6
 	pshufd $0x0e, %xmm0, %xmm0
@@ -2466,7 +2451,6 @@ vorn_shani_scan_avx:
 	vpalignr $4, SHANI_WOUT+960(%rdi), %xmm10, %xmm13
 	paddd %xmm13, %xmm11
 	sha256msg2 %xmm10, %xmm11
-	movdqa %xmm11, SHANI_WOUT+992(%rdi)
 	vpaddd SHANI_K+224(%rdi), %xmm11, %xmm0
 	sha256rnds2 %xmm0, %xmm7, %xmm8
 	pshufd $0x0e, %xmm0, %xmm0
