@@ -181,7 +181,7 @@ def scan_function(name, use_vex):
     out.append('// Inner hash from round 4: state and W16..W19 for each nonce.')
     for s in range(STREAMS):
         setup_stream(s)
-    for pair, g in enumerate((1, 2, 3)):
+    for pair in range(3):  # inner groups 1..3
         for s in range(STREAMS):
             fixed_four_rounds(s, 'SHANI_KW_IN', pair)
     for s in range(STREAMS):
@@ -218,7 +218,7 @@ def scan_function(name, use_vex):
         emit(f'paddd {k(1)}, %xmm0')
         four_rounds(s)
         emit(f'movdqa {wout(s, 3)}, {newest[s]}')
-    for pair, g in enumerate((2, 3)):
+    for pair in range(2):  # outer groups 2 and 3
         for s in range(STREAMS):
             fixed_four_rounds(s, 'SHANI_KW_OUT', pair)
     # Group 4's W[t-7..t-4] are W9..W12, all zero; group 6 has a fixed msg1.
