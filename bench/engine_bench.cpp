@@ -9,6 +9,7 @@
 
 #include "mining/engine.h"
 #include "mining/header.h"
+#include "mining/test_job.h"
 #include "mining/kernels/kernel.h"
 
 namespace {

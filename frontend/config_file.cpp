@@ -8,9 +8,8 @@
 #include "frontend/numbers.h"
 #include "frontend/options.h"
 #include "frontend/safe_copy.h"
-#include "mining/submission.h"
 #include "platform/paths.h"
-#include "stratum/handshake.h"
+#include "stratum/credentials.h"
 #include "stratum/network.h"
 
 namespace frontend {
@@ -157,7 +156,7 @@ int apply_config(const SavedConfig& cfg) {
     n.ep[1].tls = cfg.tls2 ? 1 : 0;
     n.ep_count = 2;
   }
-  std::snprintf(mining::g_worker, sizeof mining::g_worker, "%s.%s", cfg.wallet, cfg.worker);
+  std::snprintf(stratum::g_worker, sizeof stratum::g_worker, "%s.%s", cfg.wallet, cfg.worker);
   safe_copy(stratum::g_password, sizeof stratum::g_password,
             cfg.password[0] != '\0' ? cfg.password : "x");
   return clamp_threads(cfg.threads);

@@ -6,7 +6,7 @@
 #include "frontend/console.h"
 #include "frontend/wizard.h"
 #include "mining/benchmark.h"
-#include "mining/submission.h"
+#include "stratum/credentials.h"
 #include "platform/process.h"
 #include "stratum/network.h"
 #include "stratum/session.h"
@@ -36,7 +36,7 @@ void launch(int threads, double difficulty) {
 }
 
 int launch_from_command_line(const RunOptions& options) {
-  if (stratum::N.ep_count <= 0 || mining::g_worker[0] == '\0') {
+  if (stratum::N.ep_count <= 0 || stratum::g_worker[0] == '\0') {
     std::fputs(
         "error: incomplete configuration - both --url <host:port> and --worker "
         "<wallet.workername> are required.\n"

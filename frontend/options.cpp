@@ -1,38 +1,39 @@
 #include "frontend/options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "frontend/numbers.h"
 #include "frontend/safe_copy.h"
+#include "frontend/server_address.h"
 #include "mining/engine.h"
 #include "mining/sha256d.h"
-#include "mining/submission.h"
 #include "mining/workers.h"
 #include "platform/cpu.h"
-#include "stratum/handshake.h"
+#include "stratum/credentials.h"
 #include "stratum/network.h"
 
 namespace frontend {
 
 namespace {
 
-// --url / --url2: split at the last colon, so "::1:3333" is host ::1, port 3333.
+// --url / --url2: a third one is dropped silently; neither part is checked
+// here (an empty host or port 0 fails at connect time).
 void add_endpoint(const char* value) {
   stratum::NetworkRecord& n = stratum::N;
   if (n.ep_count >= 2) return;
-  const char* colon = std::strrchr(value, ':');
-  if (!colon) {
+  const std::optional<HostPort> parts = split_host_port(value);
+  if (!parts) {
     std::fprintf(stderr, "--url expects host:port\n");
     return;
   }
   stratum::Endpoint& ep = n.ep[n.ep_count];
-  size_t host_len = static_cast<size_t>(colon - value);
-  if (host_len > sizeof ep.host - 1) host_len = sizeof ep.host - 1;
-  std::memcpy(ep.host, value, host_len);
+  const size_t host_len = std::min(parts->host.size(), sizeof ep.host - 1);
+  std::memcpy(ep.host, parts->host.data(), host_len);
   ep.host[host_len] = '\0';
-  ep.port = decimal_int(colon + 1);
+  ep.port = decimal_int(parts->port.data());  // the port text runs to the value's end
   ++n.ep_count;
 }
 
@@ -75,7 +76,7 @@ RunOptions parse_run_options(int argc, char** argv) {
     } else if ((is("--url") || is("--url2")) && has_value) {
       add_endpoint(argv[++i]);
     } else if (is("--worker") && has_value) {
-      safe_copy(mining::g_worker, sizeof mining::g_worker, argv[++i]);
+      safe_copy(stratum::g_worker, sizeof stratum::g_worker, argv[++i]);
     } else if (is("--password") && has_value) {
       safe_copy(stratum::g_password, sizeof stratum::g_password, argv[++i]);
     } else if (is("--threads") && has_value) {

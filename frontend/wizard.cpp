@@ -11,6 +11,7 @@
 #include "frontend/numbers.h"
 #include "frontend/options.h"
 #include "frontend/safe_copy.h"
+#include "frontend/server_address.h"
 #include "platform/cpu.h"
 #include "platform/paths.h"
 #include "stratum/handshake.h"
@@ -44,12 +45,12 @@ bool ask_server(const char* question, const char* retry, char* host, size_t host
     prompt("%s: ", question);
     char line[200];
     if (!wiz_read_line(line, sizeof line)) return false;
-    const char* colon = std::strrchr(line, ':');
-    if (colon && colon != line && colon[1] != '\0') {
-      const size_t len = std::min(static_cast<size_t>(colon - line), host_size - 1);
-      std::memcpy(host, line, len);
+    const std::optional<HostPort> parts = split_host_port(line);
+    if (parts && !parts->host.empty() && !parts->port.empty()) {
+      const size_t len = std::min(parts->host.size(), host_size - 1);
+      std::memcpy(host, parts->host.data(), len);
       host[len] = '\0';
-      *port = decimal_int(colon + 1);
+      *port = decimal_int(parts->port.data());
       if (*port >= 1 && *port <= 65535) return true;
     }
     say(retry);
@@ -163,38 +164,6 @@ void step_schedules() {
   say("  button, or stop/restart this engine externally, for scheduled pauses.");
 }
 
-// The connection test borrows slot 0 of N; the run settings are filled only
-// after the save question, so everything it touches is put back.
-struct NetworkSnapshot {
-  stratum::Endpoint ep[2];
-  int32_t ep_count;
-  int sock[2];
-  int32_t alive;  // N.alive is atomic, so the record is copied field by field
-  int32_t slot;
-
-  static NetworkSnapshot take() {
-    const stratum::NetworkRecord& n = stratum::N;
-    NetworkSnapshot s;
-    std::memcpy(s.ep, n.ep, sizeof s.ep);
-    s.ep_count = n.ep_count;
-    s.sock[0] = n.sock[0];
-    s.sock[1] = n.sock[1];
-    s.alive = n.alive.load();
-    s.slot = stratum::g_slot.load();
-    return s;
-  }
-
-  void restore() const {
-    stratum::NetworkRecord& n = stratum::N;
-    std::memcpy(n.ep, ep, sizeof n.ep);
-    n.ep_count = ep_count;
-    n.sock[0] = sock[0];
-    n.sock[1] = sock[1];
-    n.alive.store(alive);
-    stratum::g_slot.store(slot);
-  }
-};
-
 void step_test_connection(const SavedConfig& cfg) {
   say("\nStep 8/8 - Test connection");
   if (!wiz_yn("  Test the connection now?", 1)) return;
@@ -202,16 +171,16 @@ void step_test_connection(const SavedConfig& cfg) {
   char user[300];
   std::snprintf(user, sizeof user, "%s.%s", cfg.wallet, cfg.worker);
 
-  const NetworkSnapshot saved = NetworkSnapshot::take();
-  stratum::NetworkRecord& n = stratum::N;
-  n.ep_count = 1;
-  safe_copy(n.ep[0].host, sizeof n.ep[0].host, cfg.host);
-  n.ep[0].port = cfg.port;
-  n.ep[0].tls = cfg.tls ? 1 : 0;
+  // The test runs before any session exists, on slot 0, with its own
+  // endpoint: the run settings in N are filled only after the save question.
+  stratum::Endpoint ep{};
+  safe_copy(ep.host, sizeof ep.host, cfg.host);
+  ep.port = cfg.port;
+  ep.tls = cfg.tls ? 1 : 0;
 
   std::printf("  Connecting to %s:%d%s ...\n", cfg.host, cfg.port, cfg.tls ? " (TLS)" : "");
   std::fflush(stdout);
-  if (!stratum::net_connect(0)) {
+  if (!stratum::net_connect(0, ep)) {
     std::printf("  FAILED: could not open a verified connection to %s:%d%s.\n", cfg.host, cfg.port,
                 cfg.tls ? " (TCP connect or TLS certificate/hostname verification failed -- see "
                           "stderr above; this engine never falls back to plaintext on a TLS failure)"
@@ -229,7 +198,6 @@ void step_test_connection(const SavedConfig& cfg) {
     }
     stratum::net_close(0);
   }
-  saved.restore();
 }
 
 bool run_steps(SavedConfig& cfg) {

@@ -36,11 +36,12 @@ kernel_sources=(mining/kernels/cpu_features.cpp mining/kernels/dispatch.cpp
   mining/kernels/sha256d_shani.cpp mining/kernels/sha256d_avx2.cpp mining/kernels/sha256d_sse2.cpp)
 # The SHA-NI kernel's rounds are an assembly file, built on x86-64 only.
 if [ "$(uname -m)" = x86_64 ]; then kernel_sources+=(mining/kernels/sha256d_shani_core.S); fi
-engine_sources=(mining/engine.cpp mining/header.cpp mining/hex.cpp mining/sha256d.cpp
-  mining/targets.cpp "${kernel_sources[@]}")
+engine_sources=(mining/engine.cpp mining/header.cpp mining/extranonce.cpp mining/hex.cpp
+  mining/sha256d.cpp mining/targets.cpp "${kernel_sources[@]}")
 session_sources=(stratum/session.cpp stratum/transport.cpp stratum/network.cpp
-  stratum/handshake.cpp stratum/json_reader.cpp stratum/job_parser.cpp mining/state.cpp
-  mining/submission.cpp mining/workers.cpp "${engine_sources[@]}" "${platform_sources[@]}")
+  stratum/handshake.cpp stratum/json_reader.cpp stratum/job_parser.cpp stratum/pool_messages.cpp
+  stratum/statistics.cpp stratum/submit.cpp stratum/credentials.cpp mining/state.cpp
+  mining/found_share.cpp mining/workers.cpp "${engine_sources[@]}" "${platform_sources[@]}")
 
 # Per target: the sources besides fuzz/<target>_fuzz.cpp, the longest input
 # (-max_len), the libFuzzer descriptor mask (2: the product's messages on
@@ -63,7 +64,7 @@ select_target() {
       sources=(address/bech32.cpp)
       max_len=256 ;;
     config)
-      sources=(frontend/config_file.cpp frontend/options.cpp frontend/safe_copy.cpp
+      sources=(frontend/config_file.cpp frontend/options.cpp frontend/safe_copy.cpp frontend/server_address.cpp
         platform/paths_posix.cpp "${session_sources[@]}")
       max_len=4096; fd_mask=2; libs=(-lssl -lcrypto) ;;
     console)

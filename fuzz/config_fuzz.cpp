@@ -17,8 +17,7 @@
 #include <string>
 
 #include "frontend/config_file.h"
-#include "mining/submission.h"
-#include "stratum/handshake.h"
+#include "stratum/credentials.h"
 #include "stratum/network.h"
 #include "fuzz/fuzz_support.h"
 
@@ -127,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (n.ep_count < 1 || n.ep_count > 2) __builtin_trap();
   for (int i = 0; i < n.ep_count; ++i)
     if (!terminated(n.ep[i].host, sizeof n.ep[i].host)) __builtin_trap();
-  if (!terminated(mining::g_worker, sizeof mining::g_worker) ||
+  if (!terminated(stratum::g_worker, sizeof stratum::g_worker) ||
       !terminated(stratum::g_password, sizeof stratum::g_password)) {
     __builtin_trap();
   }

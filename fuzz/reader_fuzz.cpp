@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "mining/header.h"
+#include "mining/extranonce.h"
 #include "mining/job.h"
 #include "mining/state.h"
 #include "mining/targets.h"

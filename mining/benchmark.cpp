@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mining/header.h"
+#include "mining/extranonce.h"
+#include "mining/found_share.h"
 #include "mining/state.h"
-#include "mining/submission.h"
 #include "mining/workers.h"
 #include "platform/clock.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "mining/bytes.h"
 #include "mining/header.h"
 #include "mining/sha256d.h"
 

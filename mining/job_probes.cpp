@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "mining/engine.h"
+#include "mining/extranonce.h"
 #include "mining/header.h"
 #include "mining/hex.h"
 #include "mining/probes.h"
 #include "mining/sha256d.h"
+#include "mining/test_job.h"
 #include "mining/workers.h"
 
 namespace mining {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mining/engine.h"
-#include "mining/header.h"
+#include "mining/bytes.h"
 #include "mining/kernels/kernel.h"
 #include "mining/probes.h"
 #include "mining/sha256d.h"

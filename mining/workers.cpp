@@ -5,9 +5,9 @@
 
 #include "mining/engine.h"
 #include "mining/hex.h"
-#include "mining/header.h"
+#include "mining/extranonce.h"
 #include "mining/state.h"
-#include "mining/submission.h"
+#include "mining/found_share.h"
 #include "mining/sha256d.h"
 #include "mining/targets.h"
 #include "platform/clock.h"

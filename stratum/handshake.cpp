@@ -2,17 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
-#include "mining/header.h"
+#include "mining/extranonce.h"
 #include "mining/hex.h"
-#include "mining/submission.h"
 #include "stratum/json_number.h"
 #include "stratum/json_reader.h"
+#include "stratum/submit.h"
 #include "stratum/transport.h"
 
 namespace stratum {
-
-char g_password[128] = "x";
 
 namespace {
 
@@ -20,23 +19,22 @@ enum class Reply { kGot, kClosed, kOversized, kTooManyNotifications };
 
 // Reads lines until one is not a notification (a line whose "method" is a
 // string). Returns kGot with that line in buf and, if it parsed, its tree in
-// *root (the caller frees it).
-Reply read_reply(int slot, char* buf, JsonValue** root, std::vector<std::string>* kept) {
+// *root.
+Reply read_reply(int slot, char* buf, JsonTree* root, std::vector<std::string>* kept) {
   size_t notifications = 0;
   for (;;) {
     int32_t over = 0;
     const int len = net_readline(slot, buf, over);
     if (len < 0) return Reply::kClosed;
     if (over) return Reply::kOversized;
-    JsonValue* v = json_parse(buf, static_cast<uint32_t>(len));
-    const JsonValue* method = jobj(v, "method");
+    JsonTree v = json_parse_tree(buf, static_cast<uint32_t>(len));
+    const JsonValue* method = jobj(v.get(), "method");
     if (method && method->type == J_STR) {
-      jfree(v);
       if (++notifications > kMaxKeptNotifications) return Reply::kTooManyNotifications;
       if (kept) kept->emplace_back(buf, static_cast<size_t>(len));
       continue;
     }
-    *root = v;
+    *root = std::move(v);
     return Reply::kGot;
   }
 }
@@ -85,15 +83,13 @@ int do_subscribe_authorize(int slot, const char* user, const char* password,
     return 0;
 
   char line[kLineBufferSize];
-  JsonValue* root = nullptr;
+  JsonTree root;
   if (!reply_usable(read_reply(slot, line, &root, kept), "subscribe")) return 0;
   if (!root) {
     std::fprintf(stderr, "subscribe: could not parse response: %s\n", line);
     return 0;
   }
-  const bool subscribed = take_subscription(line, root);
-  jfree(root);
-  if (!subscribed) return 0;
+  if (!take_subscription(line, root.get())) return 0;
 
   // Both texts are cut to their widths first, then JSON-escaped, so ordinary
   // names and passwords go out exactly as typed.
@@ -101,20 +97,18 @@ int do_subscribe_authorize(int slot, const char* user, const char* password,
   std::snprintf(user_cut, sizeof user_cut, "%s", user);
   std::snprintf(pass_cut, sizeof pass_cut, "%s", password[0] ? password : "x");
   char user_json[sizeof user_cut * 6], pass_json[sizeof pass_cut * 6];
-  mining::json_escape(user_cut, user_json, sizeof user_json);
-  mining::json_escape(pass_cut, pass_json, sizeof pass_json);
+  json_escape(user_cut, user_json, sizeof user_json);
+  json_escape(pass_cut, pass_json, sizeof pass_json);
   char request[sizeof user_json + sizeof pass_json + 80];
   std::snprintf(request, sizeof request,
                 "{\"id\":2,\"method\":\"mining.authorize\",\"params\":[\"%s\",\"%s\"]}\n", user_json,
                 pass_json);
   if (!net_write(slot, request)) return 0;
 
-  root = nullptr;
+  root.reset();
   if (!reply_usable(read_reply(slot, line, &root, kept), "authorize")) return 0;
-  const JsonValue* result = jobj(root, "result");
-  const bool ok = result && result->type == J_BOOL && result->b == 1;
-  jfree(root);
-  if (!ok) {
+  const JsonValue* result = jobj(root.get(), "result");
+  if (!(result && result->type == J_BOOL && result->b == 1)) {
     std::fprintf(stderr, "authorize rejected: %s\n", line);
     return 0;
   }

@@ -8,10 +8,6 @@
 
 namespace stratum {
 
-// Pool password sent with mining.authorize; "x" unless --password or the
-// wizard sets one. Filled by the front end before a session starts.
-extern char g_password[128];
-
 // Notifications a reply waits behind at most; more fail the handshake.
 inline constexpr size_t kMaxKeptNotifications = 32;
 

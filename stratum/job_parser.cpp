@@ -1,5 +1,5 @@
-// mining.notify -> Job. Runs on whichever thread calls it; the tree it parses
-// is its own and is freed before it returns.
+// mining.notify -> Job. Runs on whichever thread calls it; a tree it parses
+// itself is freed before it returns.
 #include "stratum/job_parser.h"
 
 #include <cstddef>
@@ -117,10 +117,7 @@ int parse_notify_tree(const JsonValue* root, mining::Job& job) {
 }
 
 int parse_notify_json(const char* text, uint32_t len, mining::Job& job) {
-  JsonValue* root = json_parse(text, len);
-  const int valid = parse_notify_tree(root, job);
-  jfree(root);
-  return valid;
+  return parse_notify_tree(json_parse_tree(text, len).get(), job);
 }
 
 }  // namespace stratum

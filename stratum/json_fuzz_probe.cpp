@@ -49,7 +49,7 @@ int run_json_fuzz_file(const char* path) {
     // pinned to its case.
     std::fprintf(stderr, "[json-fuzz] case %ld len=%u\n", cases, len);
     std::fflush(stderr);
-    jfree(json_parse(buf, len));
+    json_parse_tree(buf, len).reset();  // parsed and freed
     mining::Job scratch;
     parse_notify_json(buf, len, scratch);
     std::free(buf);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace stratum {
 
@@ -87,5 +88,14 @@ JsonValue* jobj(const JsonValue* obj, const char* name);
 
 // Releases a node and everything it owns; does nothing for null.
 void jfree(JsonValue* v);
+
+// A parsed tree with its owner: freed with jfree on every path out.
+struct JsonFree {
+  void operator()(JsonValue* v) const { jfree(v); }
+};
+using JsonTree = std::unique_ptr<JsonValue, JsonFree>;
+
+// json_parse into an owned tree (null when the text does not parse).
+inline JsonTree json_parse_tree(const char* text, uint32_t len) { return JsonTree(json_parse(text, len)); }
 
 }  // namespace stratum

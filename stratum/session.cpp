@@ -1,22 +1,20 @@
 #include "stratum/session.h"
 
-#include <cinttypes>
 #include <cstdio>
-#include <cstring>
+#include <mutex>
 #include <thread>
 
-#include "mining/header.h"
-#include "mining/hex.h"
+#include "mining/found_share.h"
 #include "mining/state.h"
-#include "mining/submission.h"
 #include "mining/targets.h"
 #include "mining/workers.h"
 #include "platform/clock.h"
+#include "stratum/credentials.h"
 #include "stratum/handshake.h"
-#include "stratum/job_parser.h"
-#include "stratum/json_number.h"
-#include "stratum/json_reader.h"
 #include "stratum/network.h"
+#include "stratum/pool_messages.h"
+#include "stratum/statistics.h"
+#include "stratum/submit.h"
 #include "stratum/transport.h"
 
 namespace stratum {
@@ -28,11 +26,6 @@ namespace {
 
 using mining::G;
 
-// Statistics memory, kept across sessions for the life of the process.
-// Session thread only.
-uint64_t last_h = 0;
-int64_t last_t = 0;
-
 constexpr unsigned kSupervisePeriodUs = 20000;
 
 // Sleeps up to `seconds`, in short steps, returning early once a stop is
@@ -43,138 +36,64 @@ void wait_unless_stopped(int seconds) {
 
 int write_live(const char* line) { return net_write(g_slot.load(), line); }
 
-void print_stats() {
-  const uint64_t h = G.hashes.load(std::memory_order_relaxed);
-  const int64_t t = platform::now_seconds();
-  double rate = 0.0;
-  if (last_t != 0 && t > last_t) rate = static_cast<double>(h - last_h) / static_cast<double>(t - last_t);
-  double diff;
+// Tries the configured endpoints in order, the primary first; the slot of the
+// first that connects, or -1.
+int connect_first_endpoint() {
+  for (int i = 0; i < N.ep_count; ++i)
+    if (net_connect(i, N.ep[i])) return i;
+  return -1;
+}
+
+// What every session starts from: the starting share target (the pool's
+// first mining.set_difficulty replaces it), no job yet, no share left over
+// from the previous connection (it carries that connection's extranonce1 and
+// job, so the new pool session could only reject it). No other thread runs.
+void reset_session_state(double difficulty) {
   {
     std::lock_guard<std::mutex> guard(G.lock);
-    diff = G.share_diff;
-  }
-  std::fprintf(stderr,
-               "[stats] hashrate=%.1f H/s accepted=%lu rejected=%lu stale=%lu dup=%lu blocks=%lu "
-               "diff=%.6f\n",
-               rate, static_cast<unsigned long>(G.accepted.load()),
-               static_cast<unsigned long>(G.rejected.load()), static_cast<unsigned long>(G.stale.load()),
-               static_cast<unsigned long>(G.dup.load()), static_cast<unsigned long>(G.blocks.load()), diff);
-  last_t = t;
-  last_h = h;
-}
-
-unsigned long long share_top_limb() {
-  std::lock_guard<std::mutex> guard(G.lock);
-  return G.share_target.limb[3];
-}
-
-void handle_notify(const JsonValue* root) {
-  mining::Job job;
-  if (!parse_notify_tree(root, job)) {
-    std::fprintf(stderr, "[job] malformed/invalid notify, skipped\n");
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> guard(G.lock);
-    G.job = job;
-  }
-  G.job_gen.fetch_add(1, std::memory_order_release);
-  G.has_job.exchange(1);
-  mining::u256 net;
-  mining::target_from_compact(net, job.nbits);
-  std::fprintf(stderr, "[job] id=%s nbranch=%d bits=%08x net-target top-limb=%016llx share-target top-limb=%016llx\n",
-               job.job_id, job.merkle_count, job.nbits, static_cast<unsigned long long>(net.limb[3]),
-               share_top_limb());
-}
-
-void handle_set_difficulty(const JsonValue* root) {
-  const JsonValue* params = jobj(root, "params");
-  if (!params || params->type != J_ARR || params->count < 1) return;
-  const JsonValue* first = params->items[0];
-  double d;
-  if (first->type == J_NUM) {
-    d = first->num;
-  } else if (first->type == J_BOOL) {
-    d = first->b ? 1.0 : 0.0;
-  } else {
-    return;
-  }
-  if (!(d > 0)) return;
-  mining::u256 target;
-  mining::target_from_diff(target, d);
-  {
-    std::lock_guard<std::mutex> guard(G.lock);
-    G.share_diff = d;
-    G.share_target = target;
-  }
-  std::fprintf(stderr, "[diff] share difficulty -> %.8f (target top-limb=%016llx)\n", d,
-               static_cast<unsigned long long>(target.limb[3]));
-}
-
-void handle_set_extranonce(const JsonValue* root) {
-  const JsonValue* params = jobj(root, "params");
-  uint8_t en1[4];
-  if (!params || params->type != J_ARR || params->count < 1 || params->items[0]->type != J_STR ||
-      std::strlen(params->items[0]->str) != 8 || mining::from_hex(params->items[0]->str, en1, 4) != 0) {
-    std::fprintf(stderr, "[extranonce] malformed mining.set_extranonce, ignored\n");
-    return;
-  }
-  mining::store_en1b(en1);
-  if (params->count >= 2) mining::g_en2_len.store(json_int32(params->items[1]));
-  std::fprintf(stderr, "[extranonce] updated: en1=%s en2_size=%d\n", params->items[0]->str,
-               mining::g_en2_len.load());
-}
-
-// A line without a method is the pool's verdict on a submitted share.
-void count_reply(const JsonValue* root) {
-  const JsonValue* error = jobj(root, "error");
-  if (error && error->type != J_NULL) {
-    if (error->type == J_ARR && error->count >= 1 &&
-        (error->items[0]->type == J_NUM || error->items[0]->type == J_BOOL)) {
-      const int32_t code = json_int32(error->items[0]);
-      if (code == 21) {
-        G.stale.fetch_add(1, std::memory_order_relaxed);
-      } else if (code == 22) {
-        G.dup.fetch_add(1, std::memory_order_relaxed);
-      } else {
-        G.rejected.fetch_add(1, std::memory_order_relaxed);
-      }
+    if (difficulty > 0) {
+      G.share_diff = difficulty;
+      mining::target_from_diff(G.share_target, difficulty);
     } else {
-      G.rejected.fetch_add(1, std::memory_order_relaxed);
+      G.share_diff = 1.0;
+      G.share_target = mining::diff1_target();
     }
-    return;
   }
-  const JsonValue* result = jobj(root, "result");
-  if (result && (result->type == J_BOOL || result->type == J_NUM || result->type == J_STR))
-    G.accepted.fetch_add(1, std::memory_order_relaxed);
+  G.has_job.exchange(0);
+  mining::clear_found_share();
+  N.alive.exchange(1);
+  g_restart_req.exchange(0);
+}
+
+// The running session: submits found shares, prints the statistics line and
+// obeys the control flags, until the connection drops or a stop or restart
+// is requested. `running` follows THREADS changes across sessions.
+void supervise(mining::WorkerSet& workers, int& running) {
+  int64_t mark = platform::now_seconds();
+  while (N.alive.load()) {
+    if (g_stop.load() || g_restart_req.load()) break;
+    if (mining::found_share_waiting()) {
+      submit_found(write_live);
+      mining::clear_found_share();
+    }
+    const int interval = G.stats_interval > 0 ? G.stats_interval : 10;
+    if (platform::now_seconds() - mark >= interval) {
+      print_stats();
+      mark = platform::now_seconds();
+    }
+    const int32_t want = g_want_threads.load();
+    if (want > 0 && want != running) {
+      g_want_threads.exchange(0);
+      mining::stop_workers(workers);
+      workers = mining::spawn_workers(want);
+      std::fprintf(stderr, "[ctrl] now running %d thread(s)\n", want);
+      running = want;
+    }
+    platform::sleep_us(kSupervisePeriodUs);
+  }
 }
 
 }  // namespace
-
-void handle_pool_line(const char* line, int len, int over) {
-  if (over) {
-    std::fprintf(stderr, "[warn] oversized line (%d bytes) drained, not parsed\n", len);
-    return;
-  }
-  JsonValue* root = json_parse(line, static_cast<uint32_t>(len));
-  if (!root) {
-    if (std::strstr(line, "mining.notify")) std::fprintf(stderr, "[job] malformed notify line, skipped\n");
-    return;
-  }
-  const JsonValue* method = jobj(root, "method");
-  if (method && method->type == J_STR) {
-    if (std::strcmp(method->str, "mining.notify") == 0) {
-      handle_notify(root);
-    } else if (std::strcmp(method->str, "mining.set_difficulty") == 0) {
-      handle_set_difficulty(root);
-    } else if (std::strcmp(method->str, "mining.set_extranonce") == 0) {
-      handle_set_extranonce(root);
-    }
-  } else {
-    count_reply(root);
-  }
-  jfree(root);
-}
 
 void net_reader_fn(std::vector<std::string> kept) {
   for (const std::string& line : kept) handle_pool_line(line.c_str(), static_cast<int>(line.size()), 0);
@@ -192,9 +111,7 @@ void net_reader_fn(std::vector<std::string> kept) {
 void run_session(int threads, double difficulty) {
   int running = threads;
   while (!g_stop.load()) {
-    int slot = -1;
-    for (int i = 0; i < N.ep_count && slot < 0; ++i)
-      if (net_connect(i)) slot = i;
+    const int slot = connect_first_endpoint();
     if (slot < 0) {
       std::fprintf(stderr, "connect failed on all configured endpoints; retrying in 5s\n");
       wait_unless_stopped(5);
@@ -203,58 +120,21 @@ void run_session(int threads, double difficulty) {
 
     g_slot.store(slot);
     std::vector<std::string> kept;
-    if (!do_subscribe_authorize(slot, mining::g_worker, g_password, &kept)) {
+    if (!do_subscribe_authorize(slot, g_worker, g_password, &kept)) {
       net_close(slot);
       wait_unless_stopped(5);
       continue;
     }
     const Endpoint& ep = N.ep[slot];
-    std::fprintf(stderr, "connected to %s:%d, worker=%s%s\n", ep.host, ep.port, mining::g_worker,
+    std::fprintf(stderr, "connected to %s:%d, worker=%s%s\n", ep.host, ep.port, g_worker,
                  ep.tls ? " (TLS)" : "");
 
-    {
-      std::lock_guard<std::mutex> guard(G.lock);
-      if (difficulty > 0) {
-        G.share_diff = difficulty;
-        mining::target_from_diff(G.share_target, difficulty);
-      } else {
-        G.share_diff = 1.0;
-        G.share_target = mining::diff1_target();
-      }
-    }
-    G.has_job.exchange(0);
-    // A share still waiting from the previous connection carries that
-    // connection's extranonce1 and job: the new pool session could only
-    // reject it.
-    mining::clear_found_share();
-    N.alive.exchange(1);
-    g_restart_req.exchange(0);
+    reset_session_state(difficulty);
     std::thread reader(net_reader_fn, std::move(kept));
     mining::WorkerSet workers = mining::spawn_workers(running);
-    int64_t mark = platform::now_seconds();
+    supervise(workers, running);
 
-    while (N.alive.load()) {
-      if (g_stop.load() || g_restart_req.load()) break;
-      if (mining::found_share_waiting()) {
-        mining::submit_found(write_live);
-        mining::clear_found_share();
-      }
-      const int interval = G.stats_interval > 0 ? G.stats_interval : 10;
-      if (platform::now_seconds() - mark >= interval) {
-        print_stats();
-        mark = platform::now_seconds();
-      }
-      const int32_t want = g_want_threads.load();
-      if (want > 0 && want != running) {
-        g_want_threads.exchange(0);
-        mining::stop_workers(workers);
-        workers = mining::spawn_workers(want);
-        std::fprintf(stderr, "[ctrl] now running %d thread(s)\n", want);
-        running = want;
-      }
-      platform::sleep_us(kSupervisePeriodUs);
-    }
-
+    // Workers first, then the socket (which wakes the reader), then the reader.
     mining::stop_workers(workers);
     net_shutdown(slot);
     reader.join();

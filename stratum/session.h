@@ -21,11 +21,6 @@ extern std::atomic<int32_t> g_want_threads;
 // difficulty 1) until g_stop is set; returns only then.
 void run_session(int threads, double difficulty);
 
-// Handles one line the pool sent on the live connection (notify,
-// set_difficulty, set_extranonce, or a share reply). `over` marks a line that
-// was cut at the reader's limit. Message-reader thread.
-void handle_pool_line(const char* line, int len, int over);
-
 // The message-reader thread body: first the notifications the handshake
 // kept, then every line of slot g_slot until the connection closes.
 void net_reader_fn(std::vector<std::string> kept);

@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -192,77 +193,63 @@ Handshake run_tls_handshake(SSL* ssl, int sock) {
 int net_start_tls(int slot, const char* host) {
   if (!valid_slot(slot)) return 0;
   if (!ensure_ssl_ctx()) return fail_tls(slot);
-  SSL* ssl = SSL_new(g_ssl_ctx);
-  if (ssl == nullptr) return fail_tls(slot);
-  if (SSL_set_fd(ssl, N.sock[slot]) != 1) {
-    SSL_free(ssl);
-    return fail_tls(slot);
-  }
+  // Owned until it is verified and handed to the slot; every other way out frees it.
+  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(g_ssl_ctx), SSL_free);
+  if (!ssl || SSL_set_fd(ssl.get(), N.sock[slot]) != 1) return fail_tls(slot);
 
   // An address is checked against the certificate's IP entries and sent no
   // server name (SNI carries host names only); a name is sent and checked,
   // and "f*.example.com" style partial wildcards are refused.
-  X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl.get());
   bool expected_set;
   if (platform::is_ip_literal(host)) {
     expected_set = X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1;
   } else {
-    expected_set = SSL_set_tlsext_host_name(ssl, host) == 1 &&
+    expected_set = SSL_set_tlsext_host_name(ssl.get(), host) == 1 &&
                    X509_VERIFY_PARAM_set1_host(param, host, 0) == 1;
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   }
   // Without the expected identity any certificate of the chain would pass.
-  if (!expected_set) {
-    SSL_free(ssl);
-    return fail_tls(slot);
-  }
+  if (!expected_set) return fail_tls(slot);
 
   // The reader and the writer later share the session (see the top of this
   // file), which needs SSL calls that never sleep; the handshake runs on the
   // non-blocking socket too, so a server that accepts TCP and then stays
   // silent cannot hold the miner: the wait is bounded like the TCP connect
   // and a stop request ends it.
-  if (!platform::set_blocking(N.sock[slot], false)) {
-    SSL_free(ssl);
-    return fail_tls(slot);
-  }
-  switch (run_tls_handshake(ssl, N.sock[slot])) {
+  if (!platform::set_blocking(N.sock[slot], false)) return fail_tls(slot);
+  switch (run_tls_handshake(ssl.get(), N.sock[slot])) {
     case Handshake::kDone:
       break;
     case Handshake::kFailed: {
       char reason[256];
       ERR_error_string_n(ERR_get_error(), reason, sizeof(reason));
       std::fprintf(stderr, "tls: handshake to %s failed: %s\n", host, reason);
-      SSL_free(ssl);
       return fail_tls(slot);
     }
     case Handshake::kTimedOut:
       std::fprintf(stderr, "tls: handshake to %s failed: no answer within %d s\n", host,
                    kTlsHandshakeSteps * kTlsHandshakeStepMs / 1000);
-      SSL_free(ssl);
       return fail_tls(slot);
     case Handshake::kStopped:
-      SSL_free(ssl);
       return fail_tls(slot);
   }
-  if (SSL_get_verify_result(ssl) != X509_V_OK) {
+  if (SSL_get_verify_result(ssl.get()) != X509_V_OK) {
     std::fprintf(stderr,
                  "tls: certificate verification FAILED for %s (refusing to mine over this "
                  "connection)\n",
                  host);
-    SSL_shutdown(ssl);
-    SSL_free(ssl);
+    SSL_shutdown(ssl.get());
     return fail_tls(slot);
   }
-  g_ssl[slot] = ssl;
-  std::fprintf(stderr, "tls: connection to %s verified OK (%s)\n", host, SSL_get_version(ssl));
+  std::fprintf(stderr, "tls: connection to %s verified OK (%s)\n", host, SSL_get_version(ssl.get()));
+  g_ssl[slot] = ssl.release();
   return 1;
 }
 
-int net_connect(int slot) {
+int net_connect(int slot, const Endpoint& ep) {
   if (!valid_slot(slot)) return 0;
   reset_read_ahead(slot);
-  const Endpoint& ep = N.ep[slot];
   platform::Socket s = platform::kNoSocket;
   {
     std::vector<platform::NetAddress> addresses = platform::resolve(ep.host, ep.port);

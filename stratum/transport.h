@@ -11,17 +11,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "stratum/network.h"
+
 namespace stratum {
 
 // Size of the buffer net_readline fills: at most 8191 line bytes and a NUL.
 inline constexpr size_t kLineBufferSize = 8192;
 
-// Connects slot 0 or 1 to N.ep[slot], trying the resolved addresses in order
+// Connects slot 0 or 1 to the endpoint `ep` (the session passes N.ep[slot],
+// the wizard's connection test its own), trying the resolved addresses in order
 // (each at most 10 s; g_stop abandons the wait within 0.5 s). For a TLS
 // endpoint the server's certificate chain and host name (or IP address) must
 // verify; there is no plaintext fallback. Returns 1 with N.sock[slot] set
 // (and g_ssl[slot] for TLS), 0 with nothing of the attempt left open.
-int net_connect(int slot);
+int net_connect(int slot, const Endpoint& ep);
 
 // Runs the verified TLS client handshake over the connected socket
 // N.sock[slot], checking the certificate against `host`. net_connect calls it

@@ -15,8 +15,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "mining/submission.h"
-#include "stratum/handshake.h"
+#include "stratum/credentials.h"
 #include "stratum/network.h"
 
 namespace frontend {
@@ -248,7 +247,7 @@ TEST_F(ConfigFileTest, RecordBecomesTheRunSettings) {
   EXPECT_STREQ(stratum::N.ep[1].host, "backup.example");
   EXPECT_EQ(stratum::N.ep[1].port, 65535);
   EXPECT_EQ(stratum::N.ep[1].tls, 1);
-  EXPECT_STREQ(mining::g_worker, "vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53w.rig 7");
+  EXPECT_STREQ(stratum::g_worker, "vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53w.rig 7");
   EXPECT_STREQ(stratum::g_password, "p=w d");
 
   cfg.host2[0] = '\0';
@@ -258,7 +257,7 @@ TEST_F(ConfigFileTest, RecordBecomesTheRunSettings) {
   apply_config(cfg);
   EXPECT_EQ(stratum::N.ep_count, 1);
   EXPECT_STREQ(stratum::g_password, "x");
-  EXPECT_EQ(std::string(mining::g_worker), std::string(127, 'w') + "." + std::string(127, 'k'));
+  EXPECT_EQ(std::string(stratum::g_worker), std::string(127, 'w') + "." + std::string(127, 'k'));
 }
 
 TEST_F(ConfigFileTest, FileIsPrivateAndMissingDirectoriesArePrivate) {

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "mining/sha256d.h"
-#include "mining/submission.h"
-#include "stratum/handshake.h"
+#include "stratum/credentials.h"
 #include "stratum/network.h"
 
 namespace frontend {
@@ -20,7 +19,7 @@ class RunOptionsTest : public ::testing::Test {
   void SetUp() override {
     stratum::N.ep_count = 0;
     std::memset(stratum::N.ep, 0, sizeof stratum::N.ep);
-    mining::g_worker[0] = '\0';
+    stratum::g_worker[0] = '\0';
     std::strcpy(stratum::g_password, "x");
     stratum::g_tls_ca_path[0] = '\0';
     mining::g_fast_engine = 1;
@@ -99,7 +98,7 @@ TEST_F(RunOptionsTest, EngineChoiceIsCaseSensitive) {
 TEST_F(RunOptionsTest, TextSettingsAreCutToTheirWidths) {
   parse({"--worker", std::string(300, 'w'), "--password", std::string(200, 'p'), "--tls-ca",
          std::string(500, 'c')});
-  EXPECT_EQ(std::strlen(mining::g_worker), 255u);
+  EXPECT_EQ(std::strlen(stratum::g_worker), 255u);
   EXPECT_EQ(std::strlen(stratum::g_password), 127u);
   EXPECT_EQ(std::strlen(stratum::g_tls_ca_path), 399u);
 }
@@ -108,7 +107,7 @@ TEST_F(RunOptionsTest, ValuesAreConsumedWhateverTheyLookLike) {
   RunOptions o = parse({"--mode", "--benchmark", "--worker", "--tls", "--seconds", "2.5"});
   EXPECT_FALSE(o.benchmark) << "--benchmark was the value of --mode";
   EXPECT_FALSE(o.tls) << "--tls was the value of --worker";
-  EXPECT_STREQ(mining::g_worker, "--tls");
+  EXPECT_STREQ(stratum::g_worker, "--tls");
   EXPECT_DOUBLE_EQ(o.seconds, 2.5);
 }
 

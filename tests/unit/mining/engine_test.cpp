@@ -11,6 +11,7 @@
 #include "mining/header.h"
 #include "mining/hex.h"
 #include "mining/sha256d.h"
+#include "mining/test_job.h"
 
 namespace mining {
 namespace {

@@ -398,7 +398,7 @@ TEST_F(TransportTest, NameWithARefusingAndAnAcceptingAddressConnectsThroughTheSe
     platform::close_socket(probe);  // nothing listens there now: refused
   }
   set_endpoint(0, "localhost", server.port(), false);
-  ASSERT_EQ(net_connect(0), 1);
+  ASSERT_EQ(net_connect(0, N.ep[0]), 1);
   net_close(0);
   server.join();
   EXPECT_TRUE(server.accepted);
@@ -410,7 +410,7 @@ TEST_F(TransportTest, RefusedEndpointFails) {
   ASSERT_NE(l, platform::kNoSocket);
   platform::close_socket(l);
   set_endpoint(1, "127.0.0.1", port, false);
-  EXPECT_EQ(net_connect(1), 0);
+  EXPECT_EQ(net_connect(1, N.ep[1]), 0);
 }
 
 // The pending connect: a listener with backlog 0 that never accepts. Once its
@@ -449,7 +449,7 @@ TEST_F(TransportTest, StopRequestAbandonsAPendingConnect) {
     g_stop.store(1);
   });
   Clock::time_point start = Clock::now();
-  int r = net_connect(0);
+  int r = net_connect(0, N.ep[0]);
   long waited = elapsed_ms(start);
   stopper.join();
   EXPECT_EQ(r, 0);
@@ -458,7 +458,7 @@ TEST_F(TransportTest, StopRequestAbandonsAPendingConnect) {
 
   // A stop already set does not even start the wait.
   start = Clock::now();
-  EXPECT_EQ(net_connect(0), 0);
+  EXPECT_EQ(net_connect(0, N.ep[0]), 0);
   EXPECT_LT(elapsed_ms(start), 5000);
   cleanup();
 }
@@ -529,7 +529,7 @@ TEST_P(LineReading, ReturnsLinesThenMinusOneAtClose) {
   ASSERT_TRUE(server.started());
   set_endpoint(0, "127.0.0.1", server.port(), p.tls);
   testing::internal::CaptureStderr();
-  int connected = net_connect(0);
+  int connected = net_connect(0, N.ep[0]);
   testing::internal::GetCapturedStderr();
   ASSERT_EQ(connected, 1);
 
@@ -554,7 +554,7 @@ class PerMode : public TransportTest, public ::testing::WithParamInterface<bool>
   bool connect_to(TestServer& server) {
     set_endpoint(0, "127.0.0.1", server.port(), GetParam());
     testing::internal::CaptureStderr();
-    int r = net_connect(0);
+    int r = net_connect(0, N.ep[0]);
     testing::internal::GetCapturedStderr();
     return r == 1;
   }
@@ -719,7 +719,7 @@ TEST_P(TlsConnect, VerifiesChainAndIdentityOrRefusesWithoutPlaintext) {
   set_endpoint(0, c.host, server.port(), true);
 
   testing::internal::CaptureStderr();
-  int r = net_connect(0);
+  int r = net_connect(0, N.ep[0]);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(r, c.verifies ? 1 : 0);
   EXPECT_NE(err.find(c.message), std::string::npos) << "stderr: " << err;
@@ -827,7 +827,7 @@ TEST_F(TransportTest, OneTlsSessionSharedByABlockedReaderAndAWriter) {
   ASSERT_TRUE(server.started());
   set_endpoint(0, "127.0.0.1", server.port(), true);
   testing::internal::CaptureStderr();
-  ASSERT_EQ(net_connect(0), 1);
+  ASSERT_EQ(net_connect(0, N.ep[0]), 1);
   testing::internal::GetCapturedStderr();
 
   auto line_text = [](int i) {
@@ -879,7 +879,7 @@ struct CaCase {
     std::snprintf(N.ep[0].host, sizeof(N.ep[0].host), "127.0.0.1");
     N.ep[0].port = server.port();
     N.ep[0].tls = 1;
-    verified += net_connect(0);
+    verified += net_connect(0, N.ep[0]);
     net_close(0);
   }
   const std::string err = testing::internal::GetCapturedStderr();

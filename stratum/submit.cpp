@@ -1,19 +1,12 @@
-#include "mining/submission.h"
+#include "stratum/submit.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "mining/header.h"
+#include "mining/found_share.h"
+#include "stratum/credentials.h"
 
-namespace mining {
-
-char g_worker[256] = "";
-
-std::atomic<int32_t> g_found_flag{kSlotEmpty};
-uint32_t g_found_nonce = 0;
-char g_found_jobid[32] = "";
-char g_found_time_hex[9] = "";
-char g_found_en2hex[9] = "";
+namespace stratum {
 
 std::mutex g_wlock;
 
@@ -26,26 +19,6 @@ void copy_cut(char* dst, size_t size, const char* src) {
 }
 
 }  // namespace
-
-bool offer_found_share(uint32_t nonce, const char* job_id, const char* ntime_hex,
-                       const uint8_t* en2, int32_t en2_len) {
-  int32_t expected = kSlotEmpty;
-  if (!g_found_flag.compare_exchange_strong(expected, kSlotWriting, std::memory_order_acquire,
-                                            std::memory_order_relaxed))
-    return false;
-  g_found_nonce = nonce;
-  copy_cut(g_found_jobid, sizeof g_found_jobid, job_id);
-  copy_cut(g_found_time_hex, sizeof g_found_time_hex, ntime_hex);
-  static const char digits[] = "0123456789abcdef";
-  const int32_t n = effective_en2_len(en2_len);
-  for (int32_t i = 0; i < n; ++i) {
-    g_found_en2hex[2 * i] = digits[en2[i] >> 4];
-    g_found_en2hex[2 * i + 1] = digits[en2[i] & 0xF];
-  }
-  g_found_en2hex[2 * n] = '\0';
-  g_found_flag.store(kSlotFull, std::memory_order_release);
-  return true;
-}
 
 size_t json_escape(const char* text, char* out, size_t size) {
   static const char digits[] = "0123456789abcdef";
@@ -76,10 +49,10 @@ size_t json_escape(const char* text, char* out, size_t size) {
 
 void submit_found(LineWriter write_line) {
   char job_id[32], ntime[9], en2hex[9];
-  copy_cut(job_id, sizeof job_id, g_found_jobid);
-  copy_cut(ntime, sizeof ntime, g_found_time_hex);
-  copy_cut(en2hex, sizeof en2hex, g_found_en2hex);
-  const uint32_t nonce = g_found_nonce;
+  copy_cut(job_id, sizeof job_id, mining::g_found_jobid);
+  copy_cut(ntime, sizeof ntime, mining::g_found_time_hex);
+  copy_cut(en2hex, sizeof en2hex, mining::g_found_en2hex);
+  const uint32_t nonce = mining::g_found_nonce;
 
   // The user name is cut to 250 bytes before escaping; escaping only grows
   // texts with quotes, backslashes or control characters.
@@ -100,4 +73,4 @@ void submit_found(LineWriter write_line) {
   write_line(line);
 }
 
-}  // namespace mining
+}  // namespace stratum

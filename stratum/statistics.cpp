@@ -1,0 +1,44 @@
+#include "stratum/statistics.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+#include "mining/state.h"
+#include "platform/clock.h"
+
+namespace stratum {
+
+namespace {
+
+using mining::G;
+
+// The previous line's hash count and time, kept across sessions for the life
+// of the process, so the first line after a reconnect covers the time since
+// the last line of the previous session.
+uint64_t last_h = 0;
+int64_t last_t = 0;
+
+}  // namespace
+
+void print_stats() {
+  const uint64_t h = G.hashes.load(std::memory_order_relaxed);
+  const int64_t t = platform::now_seconds();
+  double rate = 0.0;
+  if (last_t != 0 && t > last_t) rate = static_cast<double>(h - last_h) / static_cast<double>(t - last_t);
+  double diff;
+  {
+    std::lock_guard<std::mutex> guard(G.lock);
+    diff = G.share_diff;
+  }
+  std::fprintf(stderr,
+               "[stats] hashrate=%.1f H/s accepted=%lu rejected=%lu stale=%lu dup=%lu blocks=%lu "
+               "diff=%.6f\n",
+               rate, static_cast<unsigned long>(G.accepted.load()),
+               static_cast<unsigned long>(G.rejected.load()), static_cast<unsigned long>(G.stale.load()),
+               static_cast<unsigned long>(G.dup.load()), static_cast<unsigned long>(G.blocks.load()), diff);
+  last_t = t;
+  last_h = h;
+}
+
+}  // namespace stratum
