@@ -129,7 +129,7 @@ int validate_vrc_address(const char* addr, int require_mainnet, char* err) {
   if (kind == kNotDecodable) {
     std::snprintf(err, kAddressErrorSize,
                   "not a valid Bech32/Bech32m string (bad characters, separator, or checksum)");
-    return 1;
+    return kAddressNotBech32;
   }
 
   const bool mainnet = std::strcmp(hrp, "vrc") == 0;
@@ -137,22 +137,22 @@ int validate_vrc_address(const char* addr, int require_mainnet, char* err) {
   if (!mainnet && !testnet) {
     std::snprintf(err, kAddressErrorSize,
                   "unrecognized address prefix '%s' (expected vrc1... or tvrc1...)", hrp);
-    return 2;
+    return kAddressWrongPrefix;
   }
   if (require_mainnet && testnet) {
     std::snprintf(err, kAddressErrorSize,
                   "this is a TESTNET address (tvrc1...); mainnet mining requires an vrc1... address");
-    return 2;
+    return kAddressWrongPrefix;
   }
 
   if (count == 0) {
     std::snprintf(err, kAddressErrorSize, "empty address payload");
-    return 4;
+    return kAddressBadProgram;
   }
   const int version = values[0];
   if (version > kMaxWitnessVersion) {
     std::snprintf(err, kAddressErrorSize, "invalid witness version %d", version);
-    return 3;
+    return kAddressBadVersion;
   }
 
   // 5-to-8-bit regrouping without padding: only the length of the program
@@ -171,34 +171,34 @@ int validate_vrc_address(const char* addr, int require_mainnet, char* err) {
   }
   if (bits > 4 || (acc & ((1u << bits) - 1)) != 0) {
     std::snprintf(err, kAddressErrorSize, "invalid witness program padding");
-    return 1;
+    return kAddressNotBech32;
   }
 
   if (version == 0) {
     if (kind != kBech32) {
       std::snprintf(err, kAddressErrorSize,
                     "segwit v0 address must use Bech32 (not Bech32m) checksum");
-      return 5;
+      return kAddressWrongChecksum;
     }
     if (program_len != kV0KeyHashProgram && program_len != kV0ScriptHashProgram) {
       std::snprintf(err, kAddressErrorSize,
                     "segwit v0 program must be 20 or 32 bytes (got %zu)", program_len);
-      return 4;
+      return kAddressBadProgram;
     }
-    return 0;
+    return kAddressValid;
   }
 
   if (kind != kBech32m) {
     std::snprintf(err, kAddressErrorSize,
                   "segwit v1+ address must use Bech32m (not Bech32) checksum");
-    return 5;
+    return kAddressWrongChecksum;
   }
   if (program_len < kMinProgram || program_len > kMaxProgram) {
     std::snprintf(err, kAddressErrorSize,
                   "segwit v1+ program must be 2-40 bytes (got %zu)", program_len);
-    return 4;
+    return kAddressBadProgram;
   }
-  return 0;
+  return kAddressValid;
 }
 
 }  // namespace address

@@ -28,9 +28,20 @@ extern const int8_t BECH32_CHARSET_REV[128];
 // *count. Returns kBech32, kBech32m, or kNotDecodable (outputs then unusable).
 int bech32_decode(const char* addr, char* hrp, uint8_t* values, size_t* count);
 
-// 0 when addr is a usable address of the coin (mainnet "vrc", or testnet
-// "tvrc" unless require_mainnet); otherwise a code 1..5 with a one-line
-// reason written to err (160 bytes).
+// Why an address is refused; the numbers are what validate_vrc_address
+// returns and what --address-test prints.
+enum AddressCode : int {
+  kAddressValid = 0,
+  kAddressNotBech32 = 1,      // not decodable, or a badly padded program
+  kAddressWrongPrefix = 2,    // a foreign prefix, or testnet where mainnet is required
+  kAddressBadVersion = 3,     // witness version above 16
+  kAddressBadProgram = 4,     // no payload, or a program of the wrong length
+  kAddressWrongChecksum = 5,  // Bech32 for v1+, Bech32m for v0
+};
+
+// kAddressValid when addr is a usable address of the coin (mainnet "vrc", or
+// testnet "tvrc" unless require_mainnet); otherwise another AddressCode with
+// a one-line reason written to err (160 bytes).
 int validate_vrc_address(const char* addr, int require_mainnet, char* err);
 
 // Probe commands: one address (status 0 valid, 1 not), and the built-in vectors.

@@ -20,14 +20,14 @@ struct AddressVector {
 // index 0 with its last character changed from 'w' to 'q', and index 5 is the
 // same 20-byte program under Bitcoin's mainnet prefix.
 const AddressVector kAddressVectors[] = {
-    {"vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53w", 1, 0},
-    {"vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnzs23v9ccrydpk8qarc0ssg4r90", 1, 0},
-    {"tvrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysn9fmazy", 1, 2},
-    {"tvrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysn9fmazy", 0, 0},
-    {"vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53q", 1, 1},
-    {"bc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysn4v0345", 1, 2},
-    {"not-an-address", 1, 1},
-    {"", 1, 1},
+    {"vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53w", 1, kAddressValid},
+    {"vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnzs23v9ccrydpk8qarc0ssg4r90", 1, kAddressValid},
+    {"tvrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysn9fmazy", 1, kAddressWrongPrefix},
+    {"tvrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysn9fmazy", 0, kAddressValid},
+    {"vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53q", 1, kAddressNotBech32},
+    {"bc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysn4v0345", 1, kAddressWrongPrefix},
+    {"not-an-address", 1, kAddressNotBech32},
+    {"", 1, kAddressNotBech32},
 };
 
 }  // namespace

@@ -38,12 +38,12 @@ void worker_batches(benchmark::State& state, EngineChoice choice) {
 }
 
 const bool registered = [] {
-  benchmark::RegisterBenchmark("worker/ref", worker_batches, EngineChoice{0, nullptr});
-  benchmark::RegisterBenchmark("worker/evp", worker_batches, EngineChoice{1, nullptr});
+  benchmark::RegisterBenchmark("worker/ref", worker_batches, EngineChoice{mining::EngineKind::kReference, nullptr});
+  benchmark::RegisterBenchmark("worker/evp", worker_batches, EngineChoice{mining::EngineKind::kMidstate, nullptr});
   for (const mining::kernels::Kernel* k : mining::kernels::compiled_kernels())
     if (k->supported())
       benchmark::RegisterBenchmark((std::string("worker/") + k->name).c_str(), worker_batches,
-                                   EngineChoice{1, k});
+                                   EngineChoice{mining::EngineKind::kKernel, k});
   return true;
 }();
 

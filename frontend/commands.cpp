@@ -10,6 +10,7 @@
 #include "address/bech32.h"
 #include "mining/probes.h"
 #include "stratum/probes.h"
+#include "vorn_version.h"
 
 namespace frontend {
 
@@ -17,7 +18,7 @@ namespace {
 
 int run_help(const char*) {
   std::fputs(
-      "VornMiner v1.1.0 (VornCoin CPU miner / Stratum v1 client)\n\n"
+      "VornMiner v" VORN_VERSION " (VornCoin CPU miner / Stratum v1 client)\n\n"
       "Run with no arguments in an interactive terminal for a guided setup wizard.\n\n"
       "usage: vornminer --mode <pool|solo> --url <host:port> [--url2 <host:port>]\n"
       "                  --worker <wallet.workername> [--password <pw>] [--threads N]\n"
@@ -34,7 +35,7 @@ int run_help(const char*) {
 }
 
 int run_version(const char*) {
-  std::fputs("VornMiner v1.1.0\n", stdout);
+  std::fputs("VornMiner v" VORN_VERSION "\n", stdout);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "frontend/options.h"
 #include "mining/state.h"
 #include "platform/tty.h"
+#include "vorn_version.h"
 
 namespace frontend {
 
@@ -42,7 +43,7 @@ int run_main(int argc, char** argv) {
   if (wizard_requested(argc, argv)) {
     if (argc <= 1 && !platform::stdin_is_terminal()) {
       std::fputs(
-          "VornMiner v1.1.0 (VornCoin CPU miner / Stratum v1 client)\n"
+          "VornMiner v" VORN_VERSION " (VornCoin CPU miner / Stratum v1 client)\n"
           "No configuration supplied and no interactive terminal attached; nothing to do.\n"
           "Run with --help for usage, or run interactively for the setup wizard.\n",
           stdout);

@@ -56,7 +56,7 @@ bool apply_engine(const char* name) {
     std::fprintf(stderr, "error: --engine %s: this CPU cannot run that kernel\n", name);
     return false;
   }
-  mining::g_fast_engine = choice.fast;
+  mining::g_fast_engine = choice.kind != mining::EngineKind::kReference ? 1 : 0;
   mining::g_fast_kernel = choice.kernel;
   return true;
 }

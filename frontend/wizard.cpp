@@ -17,6 +17,7 @@
 #include "stratum/handshake.h"
 #include "stratum/network.h"
 #include "stratum/transport.h"
+#include "vorn_version.h"
 
 namespace frontend {
 
@@ -284,7 +285,7 @@ WizardResult run_wizard() {
   config_file_path(path);
 
   say(kRule);
-  say(" VornMiner v1.1.0 - interactive setup");
+  say(" VornMiner v" VORN_VERSION " - interactive setup");
   say(kRule);
 
   bool reuse = false;

@@ -102,8 +102,13 @@ keep_work=0
 cleanup() { if [ "$keep_work" = 0 ]; then rm -rf "$work"; fi; }
 trap cleanup EXIT
 
+# The version header CMake would generate.
+version=$(sed -n 's/^project(VornMiner VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+mkdir -p "$work/generated"
+sed "s/@PROJECT_VERSION@/$version/" "$root/cmake/version.h.in" >"$work/generated/vorn_version.h"
+
 cxxflags=(-std=c++20 -g -O1 -Wall -Wextra "-fsanitize=fuzzer,address,undefined"
-  -fno-sanitize-recover=undefined -I"$root")
+  -fno-sanitize-recover=undefined -I"$root" -I"$work/generated")
 
 # The instruction-set kernels are compiled with their own target flags only,
 # as in the CMake build; off x86-64 the dispatcher gets the portable ones.

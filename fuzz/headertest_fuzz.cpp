@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     mining::EngineChoice other;
     if (mining::choose_engine(k->name, &other) == mining::ChoiceStatus::kOk) add_engine(other);
   }
-  if (choice.kernel) add_engine({1, nullptr});
+  if (choice.kernel) add_engine({mining::EngineKind::kMidstate, nullptr});
   return 0;
 }
 

@@ -22,29 +22,33 @@ uint32_t candidate_limit(const u256& a, const u256& b) {
 
 ChoiceStatus choose_engine(std::string_view name, EngineChoice* out) {
   if (name == "fast") {
-    *out = {1, kernels::best_kernel()};
+    const kernels::Kernel* best = kernels::best_kernel();
+    *out = best ? EngineChoice{EngineKind::kKernel, best} : EngineChoice{EngineKind::kMidstate, nullptr};
     return ChoiceStatus::kOk;
   }
   if (name == "evp") {
-    *out = {1, nullptr};
+    *out = {EngineKind::kMidstate, nullptr};
     return ChoiceStatus::kOk;
   }
   if (const kernels::Kernel* k = kernels::find_kernel(name)) {
     if (!k->supported() || !kernels::kernel_self_check(*k)) return ChoiceStatus::kUnavailable;
-    *out = {1, k};
+    *out = {EngineKind::kKernel, k};
     return ChoiceStatus::kOk;
   }
-  *out = {0, nullptr};  // "ref", and any name the miner does not know
+  *out = {EngineKind::kReference, nullptr};  // "ref", and any name the miner does not know
   return ChoiceStatus::kOk;
 }
 
-HashEngine::HashEngine(Worker& worker) : worker_(worker) { init({g_fast_engine, g_fast_kernel}); }
+HashEngine::HashEngine(Worker& worker) : worker_(worker) {
+  if (!g_fast_engine) return;
+  init(g_fast_kernel ? EngineChoice{EngineKind::kKernel, g_fast_kernel} : EngineChoice{EngineKind::kMidstate, nullptr});
+}
 
 HashEngine::HashEngine(Worker& worker, const EngineChoice& choice) : worker_(worker) { init(choice); }
 
 void HashEngine::init(const EngineChoice& choice) {
-  if (!choice.fast) return;
-  if (choice.kernel) {
+  if (choice.kind == EngineKind::kReference) return;
+  if (choice.kind == EngineKind::kKernel && choice.kernel) {
     kind_ = Kind::kKernel;
     kernel_ = choice.kernel;
     return;
@@ -134,7 +138,7 @@ int HashEngine::digest(uint32_t nonce, uint8_t out[32]) {
   if (!reference_digest(nonce, exact)) return 0;
   if (kind_ == Kind::kKernel) {
     uint32_t hits[kScanBatch];
-    const uint32_t w = digest_word7(exact);
+    const uint32_t w = kernels::digest_word7(exact);
     if (kernel_->scan(prepared_, nonce, 1, w, hits) != 1 || hits[0] != nonce) return 0;
     if (w > 0 && kernel_->scan(prepared_, nonce, 1, w - 1, hits) != 0) return 0;
   }

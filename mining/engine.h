@@ -24,21 +24,19 @@ inline constexpr uint32_t kScanBatch = kernels::kMaxBatch;
 // engine. Written while the options are read, before any worker starts.
 extern const kernels::Kernel* g_fast_kernel;
 
+// The three ways a thread can hash: the reference engine (one-shot SHA-256d
+// of the whole header per nonce), the EVP midstate engine, a scanning kernel.
+enum class EngineKind { kReference, kMidstate, kKernel };
+
 // Engine names: "fast" the best kernel this CPU runs (the EVP midstate engine
 // when there is none), "evp" the EVP midstate engine, "ref" the reference
 // engine, a kernel name that kernel; any other name the reference engine.
 struct EngineChoice {
-  int fast;                        // 0: the reference engine
-  const kernels::Kernel* kernel;   // with fast: null for the EVP midstate engine
+  EngineKind kind = EngineKind::kReference;
+  const kernels::Kernel* kernel = nullptr;  // set exactly when kind is kKernel
 };
 enum class ChoiceStatus { kOk, kUnavailable };
 ChoiceStatus choose_engine(std::string_view name, EngineChoice* out);
-
-// The digest's most significant 32 bits: bytes 28..31 read little-endian.
-// This is what a scanning kernel compares with its limit.
-inline uint32_t digest_word7(const uint8_t d[32]) {
-  return uint32_t{d[28]} | (uint32_t{d[29]} << 8) | (uint32_t{d[30]} << 16) | (uint32_t{d[31]} << 24);
-}
 
 // A nonce whose digest meets the share target or the network target.
 struct Hit {
@@ -50,7 +48,7 @@ struct Hit {
 
 class HashEngine {
  public:
-  enum class Kind { kReference, kMidstate, kKernel };
+  using Kind = EngineKind;
 
   // The engine g_fast_engine and g_fast_kernel select. When the midstate
   // engine's contexts cannot be made, kind() is kReference.

@@ -106,7 +106,7 @@ int run_header_test(const char*) {
   // runs, else the EVP midstate engine.
   EngineChoice choice;
   choose_engine("fast", &choice);
-  const HashEngine::Kind fast_kind = choice.kernel ? HashEngine::Kind::kKernel : HashEngine::Kind::kMidstate;
+  const HashEngine::Kind fast_kind = choice.kind;
   Worker worker;
   HashEngine engine(worker, choice);
   if (engine.kind() != fast_kind) {

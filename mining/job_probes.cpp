@@ -20,7 +20,7 @@ int run_engine_check(const char*) {
   // default: the best kernel this CPU runs, else the EVP midstate engine.
   EngineChoice fast;
   choose_engine("fast", &fast);
-  const HashEngine::Kind fast_kind = fast.kernel ? HashEngine::Kind::kKernel : HashEngine::Kind::kMidstate;
+  const HashEngine::Kind fast_kind = fast.kind;
 
   const Job job = make_test_job();
   Worker worker;

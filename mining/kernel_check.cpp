@@ -31,7 +31,7 @@ uint32_t reference_word7(const uint8_t header76[80], uint32_t nonce) {
   std::memcpy(h, header76, 76);
   put_le32(h + 76, nonce);
   dsha_evp(h, sizeof h, d);
-  return digest_word7(d);
+  return kernels::digest_word7(d);
 }
 
 // One range of one header under several limits; false at the first difference.

@@ -10,6 +10,7 @@
 #include "stratum/json_reader.h"
 #include "stratum/submit.h"
 #include "stratum/transport.h"
+#include "vorn_version.h"
 
 namespace stratum {
 
@@ -79,7 +80,7 @@ bool take_subscription(const char* line, const JsonValue* root) {
 
 int do_subscribe_authorize(int slot, const char* user, const char* password,
                            std::vector<std::string>* kept) {
-  if (!net_write(slot, "{\"id\":1,\"method\":\"mining.subscribe\",\"params\":[\"vornminer/1.1.0\"]}\n"))
+  if (!net_write(slot, "{\"id\":1,\"method\":\"mining.subscribe\",\"params\":[\"vornminer/" VORN_VERSION "\"]}\n"))
     return 0;
 
   char line[kLineBufferSize];

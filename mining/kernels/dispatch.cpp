@@ -69,8 +69,7 @@ uint32_t reference_word7(const uint8_t prefix[80], uint32_t nonce) {
   for (int i = 0; i < 4; ++i) header[76 + i] = static_cast<uint8_t>(nonce >> (8 * i));
   uint8_t digest[32];
   sha256d_ref(header, sizeof header, digest);
-  return uint32_t{digest[28]} | (uint32_t{digest[29]} << 8) | (uint32_t{digest[30]} << 16) |
-         (uint32_t{digest[31]} << 24);
+  return digest_word7(digest);
 }
 
 // Scans the range with one limit and compares the hit list with the one the

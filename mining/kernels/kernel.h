@@ -42,6 +42,13 @@ struct alignas(64) PreparedHeader {
 // no particular alignment. Portable; any thread.
 void prepare_header(const uint8_t header[80], PreparedHeader* out);
 
+// A digest's word 7: bytes 28..31 read little-endian, the most significant
+// 32 bits of the digest as a number. This is what a kernel compares with its
+// limit.
+inline uint32_t digest_word7(const uint8_t d[32]) {
+  return uint32_t{d[28]} | (uint32_t{d[29]} << 8) | (uint32_t{d[30]} << 16) | (uint32_t{d[31]} << 24);
+}
+
 // Most nonces one scan call takes; the caller's hit array has this much room.
 inline constexpr uint32_t kMaxBatch = 256;
 

@@ -19,20 +19,20 @@ namespace {
 TEST(ChooseEngine, NamesMapToEngines) {
   EngineChoice c;
   ASSERT_EQ(choose_engine("fast", &c), ChoiceStatus::kOk);
-  EXPECT_EQ(c.fast, 1);
+  EXPECT_EQ(c.kind, EngineKind::kKernel);
   EXPECT_EQ(c.kernel, kernels::best_kernel()) << "fast takes the best kernel this CPU runs";
   ASSERT_EQ(choose_engine("evp", &c), ChoiceStatus::kOk);
-  EXPECT_EQ(c.fast, 1);
+  EXPECT_EQ(c.kind, EngineKind::kMidstate);
   EXPECT_EQ(c.kernel, nullptr);
   for (const char* name : {"ref", "FAST", "Fast", "", "quantum"}) {
     ASSERT_EQ(choose_engine(name, &c), ChoiceStatus::kOk) << name;
-    EXPECT_EQ(c.fast, 0) << "'" << name << "' gives the reference engine";
+    EXPECT_EQ(c.kind, EngineKind::kReference) << "'" << name << "' gives the reference engine";
   }
 }
 
 TEST(ChooseEngine, ForcedKernelIsHonouredOrRefused) {
   for (const kernels::Kernel* k : kernels::compiled_kernels()) {
-    EngineChoice c{7, nullptr};
+    EngineChoice c{EngineKind::kMidstate, nullptr};
     const ChoiceStatus status = choose_engine(k->name, &c);
     if (k->supported()) {
       EXPECT_EQ(status, ChoiceStatus::kOk) << k->name;
@@ -90,9 +90,9 @@ TEST(HashEngines, EveryKindFindsTheSameHits) {
   struct Run {
     uint32_t first, count;
   } runs[] = {{0, 3000}, {0xFFFFFFFFu - 2999, 3000}, {0x12345678, 777}};
-  std::vector<EngineChoice> choices = {{0, nullptr}, {1, nullptr}};
+  std::vector<EngineChoice> choices = {{EngineKind::kReference, nullptr}, {EngineKind::kMidstate, nullptr}};
   for (const kernels::Kernel* k : kernels::compiled_kernels())
-    if (k->supported()) choices.push_back({1, k});
+    if (k->supported()) choices.push_back({EngineKind::kKernel, k});
   for (const Run& r : runs) {
     const std::vector<Found> want = scan_all(choices[0], job, r.first, r.count, share, net);
     ASSERT_FALSE(want.empty()) << "the targets are easy enough to give hits";
@@ -106,9 +106,9 @@ TEST(HashEngines, EveryKindFindsTheSameHits) {
 
 TEST(HashEngines, DigestOfOneNonceMatchesTheReference) {
   const Job job = make_test_job();
-  std::vector<EngineChoice> choices = {{1, nullptr}};
+  std::vector<EngineChoice> choices = {{EngineKind::kMidstate, nullptr}};
   for (const kernels::Kernel* k : kernels::compiled_kernels())
-    if (k->supported()) choices.push_back({1, k});
+    if (k->supported()) choices.push_back({EngineKind::kKernel, k});
   for (const EngineChoice& choice : choices) {
     Worker w;
     HashEngine engine(w, choice);

@@ -62,8 +62,7 @@ uint32_t reference_word7(const Header& prefix, uint32_t nonce) {
   for (int i = 0; i < 4; ++i) h[76 + i] = static_cast<uint8_t>(nonce >> (8 * i));
   uint8_t digest[32];
   EXPECT_EQ(dsha_evp(h.data(), h.size(), digest), 1);
-  return uint32_t{digest[28]} | (uint32_t{digest[29]} << 8) | (uint32_t{digest[30]} << 16) |
-         (uint32_t{digest[31]} << 24);
+  return kernels::digest_word7(digest);
 }
 
 // Prepares from a copy at an odd address: callers pass headers embedded in
