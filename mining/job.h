@@ -1,4 +1,4 @@
-// One Stratum job as a plain record, copied whole: the coinbase pieces, the
+// One job as the pool hands it out, a plain record copied whole: the coinbase pieces, the
 // merkle branches and the header fields of a mining.notify, plus the
 // extranonce bytes that only a worker's private copy (or a probe job) carries.
 #pragma once
