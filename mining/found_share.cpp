@@ -42,4 +42,13 @@ bool offer_found_share(uint32_t nonce, const char* job_id, const char* ntime_hex
   return true;
 }
 
+FoundShare copy_found_share() {
+  FoundShare share;
+  share.nonce = g_found_nonce;
+  copy_cut(share.job_id, sizeof share.job_id, g_found_jobid);
+  copy_cut(share.ntime_hex, sizeof share.ntime_hex, g_found_time_hex);
+  copy_cut(share.en2hex, sizeof share.en2hex, g_found_en2hex);
+  return share;
+}
+
 }  // namespace mining

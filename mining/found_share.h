@@ -27,6 +27,17 @@ extern char g_found_en2hex[9];
 bool offer_found_share(uint32_t nonce, const char* job_id, const char* ntime_hex,
                        const uint8_t* en2, int32_t en2_len);
 
+// A share as the slot hands it out.
+struct FoundShare {
+  uint32_t nonce;
+  char job_id[32];
+  char ntime_hex[9];
+  char en2hex[9];  // the extranonce2 bytes in lowercase hex
+};
+
+// Copies the waiting share out; call only while found_share_waiting().
+FoundShare copy_found_share();
+
 // True when a complete share waits in the slot.
 inline bool found_share_waiting() { return g_found_flag.load(std::memory_order_acquire) == kSlotFull; }
 

@@ -73,7 +73,7 @@ void supervise(mining::WorkerSet& workers, int& running) {
   while (N.alive.load()) {
     if (g_stop.load() || g_restart_req.load()) break;
     if (mining::found_share_waiting()) {
-      submit_found(write_live);
+      submit_found(mining::copy_found_share(), write_live);
       mining::clear_found_share();
     }
     const int interval = G.stats_interval > 0 ? G.stats_interval : 10;

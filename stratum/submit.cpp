@@ -10,16 +10,6 @@ namespace stratum {
 
 std::mutex g_wlock;
 
-namespace {
-
-void copy_cut(char* dst, size_t size, const char* src) {
-  size_t n = strnlen(src, size - 1);
-  std::memcpy(dst, src, n);
-  dst[n] = '\0';
-}
-
-}  // namespace
-
 size_t json_escape(const char* text, char* out, size_t size) {
   static const char digits[] = "0123456789abcdef";
   size_t n = 0;
@@ -47,28 +37,24 @@ size_t json_escape(const char* text, char* out, size_t size) {
   return n;
 }
 
-void submit_found(LineWriter write_line) {
-  char job_id[32], ntime[9], en2hex[9];
-  copy_cut(job_id, sizeof job_id, mining::g_found_jobid);
-  copy_cut(ntime, sizeof ntime, mining::g_found_time_hex);
-  copy_cut(en2hex, sizeof en2hex, mining::g_found_en2hex);
-  const uint32_t nonce = mining::g_found_nonce;
-
+void submit_found(const mining::FoundShare& share, LineWriter write_line) {
   // The user name is cut to 250 bytes before escaping; escaping only grows
   // texts with quotes, backslashes or control characters.
   char user[251];
-  copy_cut(user, sizeof user, g_worker);
+  const size_t user_len = strnlen(g_worker, sizeof user - 1);
+  std::memcpy(user, g_worker, user_len);
+  user[user_len] = '\0';
   char user_json[251 * 6], job_json[32 * 6], ntime_json[9 * 6], en2_json[9 * 6];
   json_escape(user, user_json, sizeof user_json);
-  json_escape(job_id, job_json, sizeof job_json);
-  json_escape(ntime, ntime_json, sizeof ntime_json);
-  json_escape(en2hex, en2_json, sizeof en2_json);
+  json_escape(share.job_id, job_json, sizeof job_json);
+  json_escape(share.ntime_hex, ntime_json, sizeof ntime_json);
+  json_escape(share.en2hex, en2_json, sizeof en2_json);
 
   char line[2048];
   std::snprintf(line, sizeof line,
                 "{\"id\":100,\"method\":\"mining.submit\",\"params\":[\"%s\",\"%s\",\"%s\",\"%s\","
                 "\"%08x\"]}\n",
-                user_json, job_json, en2_json, ntime_json, nonce);
+                user_json, job_json, en2_json, ntime_json, share.nonce);
   std::lock_guard<std::mutex> guard(g_wlock);
   write_line(line);
 }

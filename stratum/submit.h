@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <mutex>
 
+#include "mining/found_share.h"
+
 namespace stratum {
 
 // Held around the network write of one submission.
@@ -13,11 +15,10 @@ extern std::mutex g_wlock;
 // Sends one complete line on the live connection; 1 when every byte went out.
 using LineWriter = int (*)(const char* line);
 
-// Formats the share waiting in the found-share slot as a mining.submit line
-// (id 100) and writes it with write_line under g_wlock. The write's result is
-// not used: a failed connection shows up in the message reader. The caller
-// empties the slot afterwards. Session thread only.
-void submit_found(LineWriter write_line);
+// Formats a found share as a mining.submit line (id 100) and writes it with
+// write_line under g_wlock. The write's result is not used: a failed
+// connection shows up in the message reader. Session thread only.
+void submit_found(const mining::FoundShare& share, LineWriter write_line);
 
 // Writes text as the inside of a JSON string (quote, backslash and control
 // characters escaped) into out (size bytes, always terminated). Ordinary

@@ -37,7 +37,7 @@ TEST(Submission, LineFormatAndEscaping) {
     const uint8_t en2[4] = {1, 0, 0, 0};
     ASSERT_TRUE(offer_found_share(0xabcd, "1f", "65a1b2c3", en2, 4));
     EXPECT_FALSE(offer_found_share(1, "x", "y", en2, 4)) << "a full slot drops further shares";
-    submit_found(capture);
+    submit_found(mining::copy_found_share(), capture);
     clear_found_share();
     EXPECT_EQ(sent, c.want);
   }
@@ -45,7 +45,7 @@ TEST(Submission, LineFormatAndEscaping) {
   std::strcpy(g_worker, long_name.c_str());
   const uint8_t en2[1] = {0xab};
   ASSERT_TRUE(offer_found_share(0xffffffff, "j", "t", en2, 1));
-  submit_found(capture);
+  submit_found(mining::copy_found_share(), capture);
   clear_found_share();
   EXPECT_EQ(sent, "{\"id\":100,\"method\":\"mining.submit\",\"params\":[\"" + std::string(250, 'w') +
                       "\",\"j\",\"ab\",\"t\",\"ffffffff\"]}\n");
