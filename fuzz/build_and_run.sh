@@ -40,7 +40,8 @@ engine_sources=(mining/engine.cpp mining/header.cpp mining/extranonce.cpp mining
   mining/sha256d.cpp mining/targets.cpp "${kernel_sources[@]}")
 session_sources=(stratum/session.cpp stratum/transport.cpp stratum/network.cpp
   stratum/handshake.cpp stratum/json_reader.cpp stratum/job_parser.cpp stratum/pool_messages.cpp
-  stratum/statistics.cpp stratum/submit.cpp stratum/credentials.cpp mining/state.cpp
+  stratum/statistics.cpp stratum/submit.cpp stratum/credentials.cpp stratum/submit_ledger.cpp
+  stratum/extranonce_fields.cpp mining/state.cpp
   mining/found_share.cpp mining/workers.cpp "${engine_sources[@]}" "${platform_sources[@]}")
 
 # Per target: the sources besides fuzz/<target>_fuzz.cpp, the longest input

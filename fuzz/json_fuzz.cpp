@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A usable job must respect the record's bounds.
     if (job.coinb1_len < 1 || job.coinb1_len > 1024 || job.coinb2_len < 1 ||
         job.coinb2_len > 1024 || job.merkle_count < 0 || job.merkle_count > 64 ||
-        job.job_id[31] != '\0' || job.ntime_hex[8] != '\0') {
+        job.job_id[mining::kMaxJobId] != '\0' || job.job_id[0] == '\0' || job.ntime_hex[8] != '\0') {
       __builtin_trap();
     }
   }

@@ -53,8 +53,7 @@ void reset_session_state() {
   mining::G.rejected.store(0);
   mining::G.stale.store(0);
   mining::G.dup.store(0);
-  mining::g_en1b.store(0);
-  mining::g_en2_len.store(4);
+  mining::set_extranonce(mining::Extranonce{});
 }
 
 // What the reader published must be usable as it stands.
@@ -65,7 +64,7 @@ void check_session_state() {
     const mining::Job& job = mining::G.job;
     if (!job.valid || job.coinb1_len < 1 || job.coinb1_len > 1024 || job.coinb2_len < 1 ||
         job.coinb2_len > 1024 || job.merkle_count < 0 || job.merkle_count > 64 ||
-        job.job_id[31] != '\0' || job.ntime_hex[8] != '\0') {
+        job.job_id[mining::kMaxJobId] != '\0' || job.job_id[0] == '\0' || job.ntime_hex[8] != '\0') {
       __builtin_trap();
     }
   }

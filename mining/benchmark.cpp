@@ -24,14 +24,13 @@ int run_benchmark(int threads, double seconds) {
   G.has_job.exchange(1);
   G.share_target = diff1_target();
   G.share_diff = 1.0;
-  const uint8_t zero[4] = {};
-  store_en1b(zero);
+  set_extranonce(Extranonce{});  // four zero bytes of extranonce1, four of extranonce2
 
   WorkerSet set = spawn_workers(threads);
   const int64_t t0 = platform::now_seconds();
   while (static_cast<double>(platform::now_seconds() - t0) < seconds) {
     platform::sleep_ms(1000);
-    clear_found_share();  // shares at difficulty 1 are dropped; nothing is sent
+    g_found_shares.clear();  // shares at difficulty 1 are dropped; nothing is sent
   }
   stop_workers(set);
 

@@ -12,11 +12,8 @@ const kernels::Kernel* g_fast_kernel = nullptr;
 
 namespace {
 
-// The largest top-32-bit value a digest may have and still meet either target.
-uint32_t candidate_limit(const u256& a, const u256& b) {
-  const uint32_t ta = static_cast<uint32_t>(a.limb[3] >> 32), tb = static_cast<uint32_t>(b.limb[3] >> 32);
-  return ta > tb ? ta : tb;
-}
+// The largest top-32-bit value a digest may have and still meet the target.
+uint32_t candidate_limit(const u256& target) { return static_cast<uint32_t>(target.limb[3] >> 32); }
 
 }  // namespace
 
@@ -94,8 +91,7 @@ uint32_t HashEngine::scan(uint32_t first, uint32_t count, const u256& share_targ
   uint32_t n_hits = 0;
   if (kind_ == Kind::kKernel) {
     uint32_t candidates[kScanBatch];
-    const uint32_t n = kernel_->scan(prepared_, first, count, candidate_limit(share_target, net_target),
-                                     candidates);
+    const uint32_t n = kernel_->scan(prepared_, first, count, candidate_limit(share_target), candidates);
     for (uint32_t i = 0; i < n; ++i) {
       Hit& h = hits[n_hits];
       uint8_t header[kHeaderSize];
@@ -103,8 +99,8 @@ uint32_t HashEngine::scan(uint32_t first, uint32_t count, const u256& share_targ
       put_le32(header + 76, candidates[i]);
       if (!dsha_evp(header, sizeof header, h.digest.data())) continue;
       h.share_met = target_le(h.digest, share_target);
-      h.block_met = target_le(h.digest, net_target);
-      if (h.share_met || h.block_met) {
+      h.block_met = h.share_met && target_le(h.digest, net_target);
+      if (h.share_met) {
         h.nonce = candidates[i];
         ++n_hits;
       }
@@ -122,8 +118,8 @@ uint32_t HashEngine::scan(uint32_t first, uint32_t count, const u256& share_targ
     if (!ok) continue;
     ++n_hashed;
     h.share_met = target_le(h.digest, share_target);
-    h.block_met = target_le(h.digest, net_target);
-    if (h.share_met || h.block_met) {
+    h.block_met = h.share_met && target_le(h.digest, net_target);
+    if (h.share_met) {
       h.nonce = nonce;
       ++n_hits;
     }

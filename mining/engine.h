@@ -38,11 +38,14 @@ struct EngineChoice {
 enum class ChoiceStatus { kOk, kUnavailable };
 ChoiceStatus choose_engine(std::string_view name, EngineChoice* out);
 
-// A nonce whose digest meets the share target or the network target.
+// A nonce whose digest meets the share target: a share to submit, and a block
+// candidate when it meets the network target too. A digest that meets only
+// an easier network target (regtest, young coins) is no hit: pools accept no
+// share below their share difficulty, so sending it would only be rejected.
 struct Hit {
   uint32_t nonce;
   Digest digest;
-  int share_met;
+  int share_met;  // always 1 for a reported hit
   int block_met;
 };
 
@@ -68,8 +71,8 @@ class HashEngine {
   void prime_header(const uint8_t header[80]);
 
   // Hashes nonces first .. first+count-1 (1 <= count <= kScanBatch, no wrap
-  // past 0xFFFFFFFF). Writes the hits in nonce order and returns their
-  // number; *hashed gets the number of digests computed (a failed hash is
+  // past 0xFFFFFFFF). Writes the hits (digests meeting share_target) in nonce
+  // order and returns their number; *hashed gets the number of digests computed (a failed hash is
   // neither counted nor tested).
   uint32_t scan(uint32_t first, uint32_t count, const u256& share_target, const u256& net_target,
                 Hit* hits, uint32_t* hashed);

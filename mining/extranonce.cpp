@@ -1,21 +1,26 @@
 #include "mining/extranonce.h"
 
-#include <cstring>
+#include <mutex>
 
 namespace mining {
 
-std::atomic<uint32_t> g_en1b{0};
-std::atomic<int32_t> g_en2_len{4};
+namespace {
 
-void store_en1b(const uint8_t en1[4]) {
-  uint32_t v;
-  std::memcpy(&v, en1, 4);
-  g_en1b.store(v, std::memory_order_relaxed);
+// Taken only for these two copies (a few dozen bytes); never while another
+// lock is held.
+std::mutex g_extranonce_lock;
+Extranonce g_extranonce;
+
+}  // namespace
+
+void set_extranonce(const Extranonce& value) {
+  std::lock_guard<std::mutex> guard(g_extranonce_lock);
+  g_extranonce = value;
 }
 
-void load_en1b(uint8_t en1[4]) {
-  const uint32_t v = g_en1b.load(std::memory_order_relaxed);
-  std::memcpy(en1, &v, 4);
+Extranonce current_extranonce() {
+  std::lock_guard<std::mutex> guard(g_extranonce_lock);
+  return g_extranonce;
 }
 
 }  // namespace mining

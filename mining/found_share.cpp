@@ -1,54 +1,82 @@
 #include "mining/found_share.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "mining/extranonce.h"
 
 namespace mining {
 
-std::atomic<int32_t> g_found_flag{kSlotEmpty};
-uint32_t g_found_nonce = 0;
-char g_found_jobid[32] = "";
-char g_found_time_hex[9] = "";
-char g_found_en2hex[9] = "";
+FoundShareQueue g_found_shares;
 
-namespace {
-
-void copy_cut(char* dst, size_t size, const char* src) {
-  size_t n = strnlen(src, size - 1);
-  std::memcpy(dst, src, n);
-  dst[n] = '\0';
+void FoundShareQueue::push(const FoundShare& share) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (shares_.size() >= kCapacity) {
+      const auto ordinary =
+          std::find_if(shares_.begin(), shares_.end(), [](const FoundShare& s) { return !s.block; });
+      if (ordinary != shares_.end()) {
+        shares_.erase(ordinary);
+      } else if (!share.block) {
+        ++dropped_;  // full of block candidates: the new ordinary share is the one to go
+        return;
+      } else if (shares_.size() < kBlockLimit) {
+        shares_.push_back(share);  // a block candidate is queued beyond the capacity
+        ready_.notify_one();
+        return;
+      } else {
+        shares_.pop_front();
+      }
+      ++dropped_;
+    }
+    shares_.push_back(share);
+  }
+  ready_.notify_one();
 }
 
-}  // namespace
-
-bool offer_found_share(uint32_t nonce, const char* job_id, const char* ntime_hex,
-                       const uint8_t* en2, int32_t en2_len) {
-  int32_t expected = kSlotEmpty;
-  if (!g_found_flag.compare_exchange_strong(expected, kSlotWriting, std::memory_order_acquire,
-                                            std::memory_order_relaxed))
-    return false;
-  g_found_nonce = nonce;
-  copy_cut(g_found_jobid, sizeof g_found_jobid, job_id);
-  copy_cut(g_found_time_hex, sizeof g_found_time_hex, ntime_hex);
-  static const char digits[] = "0123456789abcdef";
-  const int32_t n = effective_en2_len(en2_len);
-  for (int32_t i = 0; i < n; ++i) {
-    g_found_en2hex[2 * i] = digits[en2[i] >> 4];
-    g_found_en2hex[2 * i + 1] = digits[en2[i] & 0xF];
-  }
-  g_found_en2hex[2 * n] = '\0';
-  g_found_flag.store(kSlotFull, std::memory_order_release);
+bool FoundShareQueue::pop(FoundShare* out, std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> guard(lock_);
+  if (!ready_.wait_for(guard, wait, [this] { return !shares_.empty(); })) return false;
+  *out = shares_.front();
+  shares_.pop_front();
   return true;
 }
 
-FoundShare copy_found_share() {
-  FoundShare share;
-  share.nonce = g_found_nonce;
-  copy_cut(share.job_id, sizeof share.job_id, g_found_jobid);
-  copy_cut(share.ntime_hex, sizeof share.ntime_hex, g_found_time_hex);
-  copy_cut(share.en2hex, sizeof share.en2hex, g_found_en2hex);
-  return share;
+void FoundShareQueue::clear() {
+  std::lock_guard<std::mutex> guard(lock_);
+  shares_.clear();
+}
+
+uint64_t FoundShareQueue::take_dropped() {
+  std::lock_guard<std::mutex> guard(lock_);
+  const uint64_t n = dropped_;
+  dropped_ = 0;
+  return n;
+}
+
+size_t FoundShareQueue::size() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return shares_.size();
+}
+
+FoundShare make_found_share(const Job& job, uint32_t nonce, const uint8_t digest[32], bool block) {
+  FoundShare s;
+  s.nonce = nonce;
+  std::memcpy(s.job_id, job.job_id, sizeof s.job_id);
+  s.job_id[sizeof s.job_id - 1] = '\0';
+  std::memcpy(s.ntime_hex, job.ntime_hex, sizeof s.ntime_hex);
+  s.ntime_hex[sizeof s.ntime_hex - 1] = '\0';
+  static const char digits[] = "0123456789abcdef";
+  const int32_t n = effective_en2_len(job.en2_len);
+  for (int32_t i = 0; i < n; ++i) {
+    s.en2hex[2 * i] = digits[job.en2[i] >> 4];
+    s.en2hex[2 * i + 1] = digits[job.en2[i] & 0xF];
+  }
+  s.en2hex[2 * n] = '\0';
+  std::memcpy(s.digest, digest, sizeof s.digest);
+  s.block = block;
+  s.found_ns = steady_ns();
+  return s;
 }
 
 }  // namespace mining

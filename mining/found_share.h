@@ -1,47 +1,77 @@
-// The found-share slot: how a worker hands a share to the session thread,
-// which sends it to the pool. Threads: the workers fill it, the session
-// thread (or the benchmark) empties it.
+// The found-share queue: how the workers hand shares to the session thread,
+// which sends them to the pool. Threads: the workers push, the session thread
+// (or the benchmark) pops and clears.
 #pragma once
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "mining/job.h"
 
 namespace mining {
 
-// The slot holds at most one share. A worker claims it by compare-exchange
-// from kSlotEmpty to kSlotWriting, writes the four fields, then publishes
-// with a release store of kSlotFull; the session thread reads kSlotFull with
-// acquire, so it can never see a half-written share. It empties the slot
-// (exchange to kSlotEmpty) only after it has copied the fields.
-inline constexpr int32_t kSlotEmpty = 0;
-inline constexpr int32_t kSlotWriting = 1;
-inline constexpr int32_t kSlotFull = 2;
-extern std::atomic<int32_t> g_found_flag;
-extern uint32_t g_found_nonce;
-extern char g_found_jobid[32];
-extern char g_found_time_hex[9];
-extern char g_found_en2hex[9];
-
-// Fills the slot if it is empty. Returns false when another share waits (this
-// one is then dropped).
-bool offer_found_share(uint32_t nonce, const char* job_id, const char* ntime_hex,
-                       const uint8_t* en2, int32_t en2_len);
-
-// A share as the slot hands it out.
+// A share as a worker found it: what the submit line needs, and for the
+// operator's messages its digest and whether it is a block candidate.
 struct FoundShare {
-  uint32_t nonce;
-  char job_id[32];
-  char ntime_hex[9];
-  char en2hex[9];  // the extranonce2 bytes in lowercase hex
+  uint32_t nonce = 0;
+  char job_id[kMaxJobId + 1] = "";
+  char ntime_hex[9] = "";
+  char en2hex[2 * kMaxExtranonce + 1] = "";  // the extranonce2 bytes in lowercase hex
+  uint8_t digest[32] = {};
+  bool block = false;   // the digest also meets the network target
+  int64_t found_ns = 0; // steady-clock time of the find, for the find-to-submit delay
 };
 
-// Copies the waiting share out; call only while found_share_waiting().
-FoundShare copy_found_share();
+// Nanoseconds on the steady clock, the time base of FoundShare::found_ns.
+inline int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
-// True when a complete share waits in the slot.
-inline bool found_share_waiting() { return g_found_flag.load(std::memory_order_acquire) == kSlotFull; }
+// Bounded hand-off from the workers to the session thread. Finds are rare
+// next to hashes (at most a few hundred a second), so one short mutex per
+// push costs the hash loop nothing; the session thread sleeps on a condition
+// variable and wakes as soon as a share is queued.
+class FoundShareQueue {
+ public:
+  // Shares kept while the session thread is busy (a slow write, a reconnect).
+  static constexpr size_t kCapacity = 256;
+  // Block candidates are never dropped for ordinary shares; only a queue of
+  // this many candidates, which no real network produces, drops its oldest.
+  static constexpr size_t kBlockLimit = 16384;
 
-// Empties the slot after the share was sent (or, in the benchmark, dropped).
-inline void clear_found_share() { g_found_flag.exchange(kSlotEmpty, std::memory_order_acq_rel); }
+  // Worker threads. Queues the share. When the queue is full, the oldest
+  // share that is not a block candidate is dropped (and counted) to make room.
+  void push(const FoundShare& share);
+
+  // Session thread: takes the oldest share, waiting at most `wait` for one.
+  bool pop(FoundShare* out, std::chrono::milliseconds wait);
+
+  // Drops every queued share without counting it (they belong to a
+  // connection that is gone).
+  void clear();
+
+  // Shares dropped because the queue was full, since the last call.
+  uint64_t take_dropped();
+
+  size_t size();
+
+ private:
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::deque<FoundShare> shares_;
+  uint64_t dropped_ = 0;
+};
+
+extern FoundShareQueue g_found_shares;
+
+// The share for a worker's job copy and a hit: job id, ntime and extranonce2
+// as the submit line echoes them.
+FoundShare make_found_share(const Job& job, uint32_t nonce, const uint8_t digest[32], bool block);
 
 }  // namespace mining

@@ -15,8 +15,9 @@ void build_header(const Job& job, uint32_t nonce, uint8_t header[kHeaderSize]) {
   const size_t c2 = job.coinb2_len > 0 ? static_cast<size_t>(job.coinb2_len) : 0;
   std::memcpy(coinbase + n, job.coinb1, c1 > 1024 ? 1024 : c1);
   n += c1 > 1024 ? 1024 : c1;
-  std::memcpy(coinbase + n, job.en1, 4);
-  n += 4;
+  const size_t en1 = job.en1_len < 0 ? 0 : static_cast<size_t>(job.en1_len > kMaxExtranonce ? kMaxExtranonce : job.en1_len);
+  std::memcpy(coinbase + n, job.en1, en1);
+  n += en1;
   const size_t en2 = static_cast<size_t>(effective_en2_len(job.en2_len));
   std::memcpy(coinbase + n, job.en2, en2);
   n += en2;

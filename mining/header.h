@@ -10,7 +10,7 @@
 namespace mining {
 
 inline constexpr int kHeaderSize = 80;
-inline constexpr int kMaxCoinbase = 1024 + 4 + 4 + 1024;
+inline constexpr int kMaxCoinbase = 1024 + kMaxExtranonce + kMaxExtranonce + 1024;
 
 // The 80-byte header for job and nonce (reference engine hashing inside).
 void build_header(const Job& job, uint32_t nonce, uint8_t header[kHeaderSize]);

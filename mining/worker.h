@@ -14,9 +14,10 @@ struct alignas(64) Worker {
   int32_t index = 0;          // thread number, 0..n-1
   uint32_t nonce_start = 0;   // index * floor(2^32 / n)
   uint32_t nonce_last = 0;    // last nonce of this thread's own range
-  // The next extranonce2 counter value this thread had not hashed yet when
-  // it ended (0 when it never took a job); read after the join.
-  uint32_t en2_next = 0;
+  // Where this thread's extranonce2 counter starts; when it ends, the next
+  // value it had not hashed yet (unchanged when it never took a job). Read
+  // after the join.
+  uint64_t en2_next = 0;
   // The midstate engine's contexts; all null when the thread hashes with the
   // reference engine. md_mid has absorbed header bytes 0..75 and is never finished.
   EVP_MD_CTX* md_mid = nullptr;

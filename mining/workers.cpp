@@ -28,7 +28,7 @@ namespace {
 // shares; so stop_workers moves it past every value the old set reached.
 // Session or benchmark thread only (written after the joins, read by
 // spawn_workers before the threads start).
-uint32_t g_en2_base = 0;
+uint64_t g_en2_base = 0;
 
 }  // namespace
 
@@ -44,8 +44,10 @@ struct Position {
   Job job{};
   int32_t gen = 0;        // job generation taken; 0 = none yet
   uint32_t next = 0;      // next nonce to hash
-  uint32_t en2_counter = 0;
-  uint32_t en2_first = 0; // where this thread's counter starts on every job
+  // The extranonce2 counter. It only ever grows in a thread (a new job takes
+  // the next value, it is never reset), so even a job the pool sends again
+  // unchanged can never give the same (extranonce2, nonce) pair twice.
+  uint64_t en2_counter = 0;
   u256 net_target;
   bool header_changed = true;
 };
@@ -55,24 +57,23 @@ void take_job(const Worker& w, Position& p, int32_t gen) {
     std::lock_guard<std::mutex> guard(G.lock);
     p.job = G.job;
   }
-  load_en1b(p.job.en1);
-  p.job.en2_len = effective_en2_len(g_en2_len.load(std::memory_order_relaxed));
-  p.en2_counter = p.en2_first;
+  const Extranonce extranonce = current_extranonce();
+  std::memcpy(p.job.en1, extranonce.en1, sizeof p.job.en1);
+  p.job.en1_len = extranonce.en1_len;
+  p.job.en2_len = effective_en2_len(extranonce.en2_len);
+  if (p.gen != 0) ++p.en2_counter;  // past the value the previous job was at
   p.next = w.nonce_start;
   target_from_compact(p.net_target, p.job.nbits);
   p.gen = gen;
   p.header_changed = true;
 }
 
+// Queues the share; block candidates are counted here, as they are queued
+// (the queue never drops one), and announced by the session thread when it
+// submits them.
 void report_hit(const Position& p, const Hit& h) {
-  offer_found_share(h.nonce, p.job.job_id, p.job.ntime_hex, p.job.en2, p.job.en2_len);
-  if (h.block_met) {
-    char hex[65];
-    to_hex(h.digest.data(), hex);
-    std::fprintf(stderr, "\n*** BLOCK CANDIDATE FOUND *** job=%s nonce=%08x hash=%s share_target_met=%d\n\n",
-                 p.job.job_id, h.nonce, hex, h.share_met);
-    G.blocks.fetch_add(1, std::memory_order_relaxed);
-  }
+  g_found_shares.push(make_found_share(p.job, h.nonce, h.digest.data(), h.block_met != 0));
+  if (h.block_met) G.blocks.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -117,7 +118,7 @@ void worker_fn(Worker& w) {
 
   Position p;
   p.next = w.nonce_start;
-  p.en2_first = w.en2_next;
+  p.en2_counter = w.en2_next;
   uint64_t unflushed = 0;
   Hit hits[kScanBatch];
 

@@ -11,4 +11,7 @@ void sleep_us(unsigned us);
 // Wall-clock time in whole seconds since the epoch.
 int64_t now_seconds();
 
+// Milliseconds on a clock that never goes back (for deadlines and intervals).
+int64_t steady_ms();
+
 }  // namespace platform

@@ -69,7 +69,9 @@ bool set_blocking(Socket s, bool blocking);
 
 // One send (without SIGPIPE on a closed peer) or one receive; an interrupted
 // call is repeated. Return the byte count, 0 for a receive at end of stream,
-// or -1 on failure (for a non-blocking socket also when it would block).
+// kWouldBlock when a non-blocking socket has no room or no data now, or -1 on
+// failure.
+inline constexpr long kWouldBlock = -2;
 long send_some(Socket s, const void* data, size_t size);
 long recv_some(Socket s, void* data, size_t size);
 

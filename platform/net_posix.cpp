@@ -154,6 +154,7 @@ long send_some(Socket s, const void* data, size_t size) {
   for (;;) {
     ssize_t n = send(s, data, size, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kWouldBlock;
     return static_cast<long>(n);
   }
 }
@@ -162,6 +163,7 @@ long recv_some(Socket s, void* data, size_t size) {
   for (;;) {
     ssize_t n = recv(s, data, size, 0);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kWouldBlock;
     return static_cast<long>(n);
   }
 }

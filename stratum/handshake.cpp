@@ -4,9 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "mining/extranonce.h"
-#include "mining/hex.h"
-#include "stratum/json_number.h"
+#include "platform/clock.h"
+#include "stratum/extranonce_fields.h"
 #include "stratum/json_reader.h"
 #include "stratum/submit.h"
 #include "stratum/transport.h"
@@ -16,23 +15,28 @@ namespace stratum {
 
 namespace {
 
-enum class Reply { kGot, kClosed, kOversized, kTooManyNotifications };
+enum class Reply { kGot, kClosed, kTimedOut, kStopped, kOversized, kTooManyNotifications };
 
 // Reads lines until one is not a notification (a line whose "method" is a
-// string). Returns kGot with that line in buf and, if it parsed, its tree in
-// *root.
-Reply read_reply(int slot, char* buf, JsonTree* root, std::vector<std::string>* kept) {
+// string), all within one reply deadline. Returns kGot with that line in buf
+// and, if it parsed, its tree in *root.
+Reply read_reply(int slot, char* buf, JsonTree* root, std::vector<std::string>* kept,
+                 const HandshakeSettings& settings) {
+  const int64_t deadline = platform::steady_ms() + settings.reply_timeout_ms;
   size_t notifications = 0;
   for (;;) {
-    int32_t over = 0;
-    const int len = net_readline(slot, buf, over);
-    if (len < 0) return Reply::kClosed;
-    if (over) return Reply::kOversized;
-    JsonTree v = json_parse_tree(buf, static_cast<uint32_t>(len));
+    const int64_t left = deadline - platform::steady_ms();
+    if (left <= 0) return Reply::kTimedOut;
+    const LineRead r = net_read_line(slot, buf, static_cast<int>(left), *settings.stop);
+    if (r.end == NetEnd::kTimedOut) return Reply::kTimedOut;
+    if (r.end == NetEnd::kStopped) return Reply::kStopped;
+    if (r.end != NetEnd::kOk) return Reply::kClosed;
+    if (r.over) return Reply::kOversized;
+    JsonTree v = json_parse_tree(buf, static_cast<uint32_t>(r.len));
     const JsonValue* method = jobj(v.get(), "method");
     if (method && method->type == J_STR) {
       if (++notifications > kMaxKeptNotifications) return Reply::kTooManyNotifications;
-      if (kept) kept->emplace_back(buf, static_cast<size_t>(len));
+      if (kept) kept->emplace_back(buf, static_cast<size_t>(r.len));
       continue;
     }
     *root = std::move(v);
@@ -41,11 +45,16 @@ Reply read_reply(int slot, char* buf, JsonTree* root, std::vector<std::string>* 
 }
 
 // Reports a reply that could not be read; true when the handshake goes on.
-bool reply_usable(Reply r, const char* stage) {
+bool reply_usable(Reply r, const char* stage, const HandshakeSettings& settings) {
   switch (r) {
     case Reply::kGot:
       return true;
     case Reply::kClosed:
+    case Reply::kStopped:
+      return false;
+    case Reply::kTimedOut:
+      std::fprintf(stderr, "%s: no reply from %s within %d s\n", stage, settings.endpoint,
+                   settings.reply_timeout_ms / 1000);
       return false;
     case Reply::kOversized:
       std::fprintf(stderr, "[warn] oversized subscribe/authorize line drained, not parsed\n");
@@ -58,39 +67,43 @@ bool reply_usable(Reply r, const char* stage) {
   return false;
 }
 
-bool take_subscription(const char* line, const JsonValue* root) {
+// The subscribe reply's result: [subscriptions, extranonce1, extranonce2 size].
+bool take_subscription(const char* line, const JsonValue* root, Subscription* sub) {
   const JsonValue* result = jobj(root, "result");
-  if (!result || result->type != J_ARR || result->count < 2) {
+  if (!result || result->type != J_ARR || result->count < 2 ||
+      !read_extranonce1(result->items[1], &sub->extranonce)) {
     std::fprintf(stderr, "subscribe: could not parse extranonce1 from: %s\n", line);
     return false;
   }
-  // The size is taken even when the extranonce1 then turns out unusable.
-  if (result->count >= 3) mining::g_en2_len.store(json_int32(result->items[2]));
-  const JsonValue* en1 = result->items[1];
-  uint8_t bytes[4];
-  if (en1->type != J_STR || std::strlen(en1->str) != 8 || mining::from_hex(en1->str, bytes, 4) != 0) {
-    std::fprintf(stderr, "subscribe: could not parse extranonce1 from: %s\n", line);
+  // Without a size the usual 4 bytes; every share of a size the miner
+  // cannot honour exactly would be rejected, so such a pool is refused.
+  sub->extranonce.en2_len = 4;
+  if (result->count >= 3 && !read_extranonce2_size(result->items[2], &sub->extranonce.en2_len)) {
+    std::fprintf(stderr, "subscribe: extranonce2 size %d is not supported (1 to %d bytes): %s\n",
+                 sub->extranonce.en2_len, mining::kMaxExtranonce, line);
     return false;
   }
-  mining::store_en1b(bytes);
   return true;
 }
 
 }  // namespace
 
 int do_subscribe_authorize(int slot, const char* user, const char* password,
-                           std::vector<std::string>* kept) {
-  if (!net_write(slot, "{\"id\":1,\"method\":\"mining.subscribe\",\"params\":[\"vornminer/" VORN_VERSION "\"]}\n"))
+                           std::vector<std::string>* kept, Subscription* sub,
+                           const HandshakeSettings& settings) {
+  if (net_send_line(slot, "{\"id\":1,\"method\":\"mining.subscribe\",\"params\":[\"vornminer/" VORN_VERSION "\"]}\n",
+                    *settings.stop) != NetEnd::kOk)
     return 0;
 
   char line[kLineBufferSize];
   JsonTree root;
-  if (!reply_usable(read_reply(slot, line, &root, kept), "subscribe")) return 0;
+  if (!reply_usable(read_reply(slot, line, &root, kept, settings), "subscribe", settings)) return 0;
   if (!root) {
     std::fprintf(stderr, "subscribe: could not parse response: %s\n", line);
     return 0;
   }
-  if (!take_subscription(line, root.get())) return 0;
+  Subscription assigned;
+  if (!take_subscription(line, root.get(), &assigned)) return 0;
 
   // Both texts are cut to their widths first, then JSON-escaped, so ordinary
   // names and passwords go out exactly as typed.
@@ -104,15 +117,16 @@ int do_subscribe_authorize(int slot, const char* user, const char* password,
   std::snprintf(request, sizeof request,
                 "{\"id\":2,\"method\":\"mining.authorize\",\"params\":[\"%s\",\"%s\"]}\n", user_json,
                 pass_json);
-  if (!net_write(slot, request)) return 0;
+  if (net_send_line(slot, request, *settings.stop) != NetEnd::kOk) return 0;
 
   root.reset();
-  if (!reply_usable(read_reply(slot, line, &root, kept), "authorize")) return 0;
+  if (!reply_usable(read_reply(slot, line, &root, kept, settings), "authorize", settings)) return 0;
   const JsonValue* result = jobj(root.get(), "result");
   if (!(result && result->type == J_BOOL && result->b == 1)) {
     std::fprintf(stderr, "authorize rejected: %s\n", line);
     return 0;
   }
+  if (sub) *sub = assigned;
   return 1;
 }
 

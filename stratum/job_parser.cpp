@@ -64,14 +64,27 @@ void copy_prefix(char* dst, const char* src, size_t n) {
   for (size_t i = 0; i < n && src[i] != '\0'; ++i) dst[i] = src[i];
 }
 
+// The job id is echoed back byte for byte in every share, so it must arrive
+// whole and be plain text: 1 to 255 printable ASCII characters. A longer id
+// could only be cut (every share would name a job that does not exist), and
+// a NUL, a control character or a non-ASCII byte (a \u escape of a lone
+// surrogate, say) could not be sent back as the pool wrote it.
+bool usable_job_id(const JsonValue* id) {
+  if (id->count < 1 || id->count > mining::kMaxJobId) return false;
+  for (int32_t i = 0; i < id->count; ++i) {
+    const unsigned char ch = static_cast<unsigned char>(id->str[i]);
+    if (ch < 0x20 || ch > 0x7e) return false;
+  }
+  return true;
+}
+
 void fill_job(const JsonValue* params, mining::Job& job) {
   JsonValue* const* p = params->items;
-  // Job::job_id holds 31 characters and a terminator.
   copy_prefix(job.job_id, p[kJobId]->str, sizeof job.job_id - 1);
 
   // From here a failed check only clears valid and the rest is still read,
   // except for an oversized branch list.
-  job.valid = decode_hash(p[kPrevhash], job.prevhash) ? 1 : 0;
+  job.valid = decode_hash(p[kPrevhash], job.prevhash) && usable_job_id(p[kJobId]) ? 1 : 0;
   if (!decode_coinbase_part(p[kCoinb1]->str, job.coinb1, &job.coinb1_len)) job.valid = 0;
   if (!decode_coinbase_part(p[kCoinb2]->str, job.coinb2, &job.coinb2_len)) job.valid = 0;
 
@@ -90,10 +103,11 @@ void fill_job(const JsonValue* params, mining::Job& job) {
 
   if (!decode_be32(p[kVersion]->str, &job.version)) job.valid = 0;
 
-  // ntime is echoed back in submissions, so its text is kept even when it is
-  // too short to decode; only a non-hex digit among the first 8 is an error.
+  // ntime is a 32-bit header field and is echoed back in submissions: it
+  // must be exactly 8 hex digits (a shorter one would be hashed as zero, a
+  // longer one cut, and every share would be invalid).
   const char* ntime = p[kNtime]->str;
-  if (std::strlen(ntime) >= 8 && mining::from_hex(ntime, job.ntime, 4) != 0) job.valid = 0;
+  if (std::strlen(ntime) != 8 || mining::from_hex(ntime, job.ntime, 4) != 0) job.valid = 0;
   copy_prefix(job.ntime_hex, ntime, sizeof job.ntime_hex - 1);
 
   if (!decode_be32(p[kNbits]->str, &job.nbits)) job.valid = 0;
@@ -102,7 +116,7 @@ void fill_job(const JsonValue* params, mining::Job& job) {
 }  // namespace
 
 int parse_notify_tree(const JsonValue* root, mining::Job& job) {
-  std::memset(&job, 0, sizeof job);
+  job = mining::Job{};
   // Elements 0 to 7 must be present; the clean-jobs flag may be missing.
   const JsonValue* params = jobj(root, "params");
   bool usable = params && params->type == J_ARR && params->count > kNtime;

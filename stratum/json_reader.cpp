@@ -104,7 +104,8 @@ JsonValue* parse_number(JsonCursor* c) {
 // and not on every level of a deeply nested document (a reader thread's stack
 // may be small).
 [[gnu::noinline]] JsonValue* parse_string(JsonCursor* c) {
-  char* s = jparse_strc(c);
+  int32_t len = 0;
+  char* s = jparse_strc(c, &len);
   if (!s) return nullptr;
   JsonValue* v = new_node(J_STR);
   if (!v) {
@@ -112,6 +113,7 @@ JsonValue* parse_number(JsonCursor* c) {
     return nullptr;
   }
   v->str = s;
+  v->count = len;
   return v;
 }
 
@@ -225,7 +227,7 @@ JsonValue* jparse_value(JsonCursor* c) {
   }
 }
 
-char* jparse_strc(JsonCursor* c) {
+char* jparse_strc(JsonCursor* c, int32_t* len) {
   if (!at(c, '"')) return nullptr;
   ++c->pos;
   StringScratch s;
@@ -237,6 +239,7 @@ char* jparse_strc(JsonCursor* c) {
       std::memcpy(out, s.bytes, static_cast<size_t>(s.kept));
       out[s.kept] = '\0';
       ++c->pos;
+      if (len) *len = s.kept;
       return out;
     }
     if (ch != '\\') {

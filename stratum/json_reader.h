@@ -40,7 +40,8 @@ struct JsonValue {
     JsonValue** items;  // J_ARR: owned array of owned elements
     JsonPair* pairs;    // J_OBJ: owned array of members
   };
-  int32_t count;  // elements (J_ARR) or members (J_OBJ) in use
+  int32_t count;  // elements (J_ARR), members (J_OBJ), or the bytes of str
+                  // (J_STR, which may hold NUL bytes from \u0000)
   int32_t cap;    // slots allocated in items/pairs: 8 at first, then doubled
 };
 
@@ -77,8 +78,8 @@ JsonValue* jparse_value(JsonCursor* c);
 
 // With c->pos on an opening double quote, reads one string token and returns
 // it decoded in a malloc'd block of exact size, c->pos past the closing quote;
-// null on failure.
-char* jparse_strc(JsonCursor* c);
+// null on failure. *len (when given) gets the decoded byte count.
+char* jparse_strc(JsonCursor* c, int32_t* len = nullptr);
 
 // The value of the first member, in document order, whose key begins with
 // name (compared over strlen(name) bytes only, so a key idx answers a lookup

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include <openssl/types.h>
 
@@ -32,6 +33,19 @@ struct NetworkRecord {
 };
 
 extern NetworkRecord N;
+
+// "host:port" for messages; an IPv6 address in brackets ("[::1]:3333").
+std::string endpoint_label(const Endpoint& ep);
+
+// How long the miner waits on a pool, in seconds. Set from the command line
+// before any session starts; read by the session.
+struct PoolTimeouts {
+  int handshake_s = 30;       // for each reply to subscribe and authorize
+  int silence_s = 180;        // for any line at all from a connected pool (real pools
+                              // send a job at least every minute or two)
+  int primary_check_s = 300;  // while on the secondary, how often the primary is tried
+};
+extern PoolTimeouts g_timeouts;
 
 // TLS session per slot, null for a plain connection; set only once the
 // server's certificate and name were verified.

@@ -1,16 +1,20 @@
 #include "stratum/pool_messages.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "mining/extranonce.h"
-#include "mining/hex.h"
 #include "mining/state.h"
 #include "mining/targets.h"
+#include "platform/clock.h"
+#include "stratum/extranonce_fields.h"
 #include "stratum/job_parser.h"
 #include "stratum/json_number.h"
 #include "stratum/json_reader.h"
+#include "stratum/submit_ledger.h"
 
 namespace stratum {
 
@@ -23,15 +27,49 @@ unsigned long long share_top_limb() {
   return G.share_target.limb[3];
 }
 
+bool u256_less(const mining::u256& a, const mining::u256& b) {
+  for (int i = 3; i >= 0; --i)
+    if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i];
+  return false;
+}
+
+// Two parsed jobs that describe the same work (the clean-jobs flag is not
+// kept, so a resend that differs only there is the same job).
+bool same_work(const mining::Job& a, const mining::Job& b) {
+  return std::strcmp(a.job_id, b.job_id) == 0 && std::memcmp(a.prevhash, b.prevhash, 32) == 0 &&
+         a.coinb1_len == b.coinb1_len && std::memcmp(a.coinb1, b.coinb1, sizeof a.coinb1) == 0 &&
+         a.coinb2_len == b.coinb2_len && std::memcmp(a.coinb2, b.coinb2, sizeof a.coinb2) == 0 &&
+         a.merkle_count == b.merkle_count &&
+         std::memcmp(a.merkle_branch, b.merkle_branch, sizeof a.merkle_branch) == 0 &&
+         a.version == b.version && std::memcmp(a.ntime, b.ntime, 4) == 0 && a.nbits == b.nbits &&
+         std::strcmp(a.ntime_hex, b.ntime_hex) == 0;
+}
+
+// Text from the pool, fit for one line of ours: at most 200 bytes, control
+// characters shown as '?'.
+std::string printable(const char* text) {
+  std::string out;
+  for (const char* p = text; *p && out.size() < 200; ++p) out += static_cast<unsigned char>(*p) < 0x20 ? '?' : *p;
+  return out;
+}
+
 void handle_notify(const JsonValue* root) {
   mining::Job job;
   if (!parse_notify_tree(root, job)) {
     std::fprintf(stderr, "[job] malformed/invalid notify, skipped\n");
     return;
   }
+  bool resent = false;
   {
     std::lock_guard<std::mutex> guard(G.lock);
-    G.job = job;
+    resent = G.has_job.load() && same_work(G.job, job);
+    if (!resent) G.job = job;
+  }
+  if (resent) {
+    // The workers keep going where they are: restarting them on the same
+    // work would only repeat it.
+    std::fprintf(stderr, "[job] id=%s sent again unchanged; mining on\n", job.job_id);
+    return;
   }
   G.job_gen.fetch_add(1, std::memory_order_release);
   G.has_job.exchange(1);
@@ -40,21 +78,32 @@ void handle_notify(const JsonValue* root) {
   std::fprintf(stderr, "[job] id=%s nbranch=%d bits=%08x net-target top-limb=%016llx share-target top-limb=%016llx\n",
                job.job_id, job.merkle_count, job.nbits, static_cast<unsigned long long>(net.limb[3]),
                share_top_limb());
+  mining::u256 share;
+  {
+    std::lock_guard<std::mutex> guard(G.lock);
+    share = G.share_target;
+  }
+  if (u256_less(share, net))
+    std::fprintf(stderr,
+                 "[job] the network target is easier than the share target: only hashes that meet the "
+                 "share target are submitted\n");
 }
 
 void handle_set_difficulty(const JsonValue* root) {
   const JsonValue* params = jobj(root, "params");
-  if (!params || params->type != J_ARR || params->count < 1) return;
-  const JsonValue* first = params->items[0];
-  double d;
-  if (first->type == J_NUM) {
+  const JsonValue* first = params && params->type == J_ARR && params->count >= 1 ? params->items[0] : nullptr;
+  double d = 0;
+  if (first && first->type == J_NUM) {
     d = first->num;
-  } else if (first->type == J_BOOL) {
+  } else if (first && first->type == J_BOOL) {
     d = first->b ? 1.0 : 0.0;
-  } else {
+  }
+  // A zero, negative or infinite difficulty has no usable target (1e400
+  // reads as infinity and would make every share impossible).
+  if (!(std::isfinite(d) && d > 0)) {
+    std::fprintf(stderr, "[diff] mining.set_difficulty ignored: the difficulty must be a finite number above 0\n");
     return;
   }
-  if (!(d > 0)) return;
   mining::u256 target;
   mining::target_from_diff(target, d);
   {
@@ -68,38 +117,101 @@ void handle_set_difficulty(const JsonValue* root) {
 
 void handle_set_extranonce(const JsonValue* root) {
   const JsonValue* params = jobj(root, "params");
-  uint8_t en1[4];
-  if (!params || params->type != J_ARR || params->count < 1 || params->items[0]->type != J_STR ||
-      std::strlen(params->items[0]->str) != 8 || mining::from_hex(params->items[0]->str, en1, 4) != 0) {
+  mining::Extranonce next = mining::current_extranonce();
+  const bool ok = params && params->type == J_ARR && params->count >= 1 &&
+                  read_extranonce1(params->items[0], &next) &&
+                  (params->count < 2 || read_extranonce2_size(params->items[1], &next.en2_len));
+  if (!ok) {
     std::fprintf(stderr, "[extranonce] malformed mining.set_extranonce, ignored\n");
     return;
   }
-  mining::store_en1b(en1);
-  if (params->count >= 2) mining::g_en2_len.store(json_int32(params->items[1]));
-  std::fprintf(stderr, "[extranonce] updated: en1=%s en2_size=%d\n", params->items[0]->str,
-               mining::g_en2_len.load());
+  mining::set_extranonce(next);
+  std::fprintf(stderr, "[extranonce] updated: en1=%s en2_size=%d\n", params->items[0]->str, next.en2_len);
 }
 
-// A line without a method is the pool's verdict on a submitted share.
+// The request id of a reply: a whole number, or a string of digits (some
+// pools echo ids as text). -1 when there is none.
+int64_t reply_id(const JsonValue* root) {
+  const JsonValue* id = jobj(root, "id");
+  if (!id) return -1;
+  if (id->type == J_NUM && id->num >= 0 && id->num < 9.0e15 && id->num == std::floor(id->num))
+    return static_cast<int64_t>(id->num);
+  if (id->type == J_STR && id->count > 0 && id->count < 16) {
+    int64_t v = 0;
+    for (int32_t i = 0; i < id->count; ++i) {
+      if (id->str[i] < '0' || id->str[i] > '9') return -1;
+      v = v * 10 + (id->str[i] - '0');
+    }
+    return v;
+  }
+  return -1;
+}
+
+// The pool's own words for a refusal: "error 23: Low difficulty share", or
+// what there is of it.
+std::string refusal_reason(const JsonValue* error) {
+  std::string out = "error";
+  if (error->type == J_STR) {
+    out += ": ";
+    out += printable(error->str);
+    return out;
+  }
+  const JsonValue* code = nullptr;
+  const JsonValue* message = nullptr;
+  if (error->type == J_ARR) {
+    if (error->count >= 1) code = error->items[0];
+    if (error->count >= 2) message = error->items[1];
+  } else if (error->type == J_OBJ) {
+    code = jobj(error, "code");
+    message = jobj(error, "message");
+  }
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on literal + string.
+  if (code && (code->type == J_NUM || code->type == J_BOOL)) {
+    out += ' ';
+    out += std::to_string(json_int32(code));
+  }
+  if (message && message->type == J_STR) {
+    out += ": ";
+    out += printable(message->str);
+  }
+  return out;
+}
+
+void report_refusal(const PendingSubmit& share, const std::string& reason) {
+  std::fprintf(stderr, "[share] rejected: job=%s nonce=%08x: %s\n", share.job_id.c_str(), share.nonce,
+               reason.c_str());
+}
+
+// A line without a method is a reply. Only the answer to one of our own open
+// submits counts, and only once: a pool that answers other requests, or
+// answers a submit twice, or sends a reply to an id it never got, moves no
+// counter.
 void count_reply(const JsonValue* root) {
+  const std::optional<PendingSubmit> share = g_submits.answered(reply_id(root));
+  if (!share) return;
   const JsonValue* error = jobj(root, "error");
   if (error && error->type != J_NULL) {
+    int32_t code = -1;
     if (error->type == J_ARR && error->count >= 1 &&
-        (error->items[0]->type == J_NUM || error->items[0]->type == J_BOOL)) {
-      const int32_t code = json_int32(error->items[0]);
-      if (code == 21) {
-        G.stale.fetch_add(1, std::memory_order_relaxed);
-      } else if (code == 22) {
-        G.dup.fetch_add(1, std::memory_order_relaxed);
-      } else {
-        G.rejected.fetch_add(1, std::memory_order_relaxed);
-      }
+        (error->items[0]->type == J_NUM || error->items[0]->type == J_BOOL))
+      code = json_int32(error->items[0]);
+    if (code == 21) {
+      G.stale.fetch_add(1, std::memory_order_relaxed);
+    } else if (code == 22) {
+      G.dup.fetch_add(1, std::memory_order_relaxed);
     } else {
       G.rejected.fetch_add(1, std::memory_order_relaxed);
     }
+    report_refusal(*share, refusal_reason(error));
     return;
   }
   const JsonValue* result = jobj(root, "result");
+  if (result && result->type == J_BOOL && result->b == 0) {
+    // false is a refusal whatever the error member says.
+    G.rejected.fetch_add(1, std::memory_order_relaxed);
+    report_refusal(*share, "result false");
+    return;
+  }
   if (result && (result->type == J_BOOL || result->type == J_NUM || result->type == J_STR))
     G.accepted.fetch_add(1, std::memory_order_relaxed);
 }
@@ -114,7 +226,12 @@ void handle_pool_line(const char* line, int len, int over) {
   const JsonTree tree = json_parse_tree(line, static_cast<uint32_t>(len));
   const JsonValue* root = tree.get();
   if (!root) {
-    if (std::strstr(line, "mining.notify")) std::fprintf(stderr, "[job] malformed notify line, skipped\n");
+    if (std::strstr(line, "mining.notify")) {
+      std::fprintf(stderr, "[job] malformed notify line, skipped\n");
+    } else if (std::strstr(line, "mining.set_difficulty")) {
+      // NaN and Infinity are not JSON: such a line does not parse at all.
+      std::fprintf(stderr, "[diff] malformed mining.set_difficulty line, ignored\n");
+    }
     return;
   }
   const JsonValue* method = jobj(root, "method");

@@ -1,34 +1,44 @@
 #include "stratum/submit.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
-#include "mining/found_share.h"
+#include "platform/clock.h"
 #include "stratum/credentials.h"
+#include "stratum/submit_ledger.h"
 
 namespace stratum {
 
 std::mutex g_wlock;
 
-size_t json_escape(const char* text, char* out, size_t size) {
+namespace {
+
+// The escape of one byte; returns its length (1, 2 or 6).
+size_t escape_byte(unsigned char c, char esc[7]) {
   static const char digits[] = "0123456789abcdef";
+  if (c == '"' || c == '\\') {
+    esc[0] = '\\';
+    esc[1] = static_cast<char>(c);
+    return 2;
+  }
+  if (c < 0x20) {
+    std::memcpy(esc, "\\u00", 4);
+    esc[4] = digits[c >> 4];
+    esc[5] = digits[c & 0xF];
+    return 6;
+  }
+  esc[0] = static_cast<char>(c);
+  return 1;
+}
+
+}  // namespace
+
+size_t json_escape(const char* text, char* out, size_t size) {
   size_t n = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
     char esc[7];
-    size_t len = 0;
-    if (*p == '"' || *p == '\\') {
-      esc[0] = '\\';
-      esc[1] = static_cast<char>(*p);
-      len = 2;
-    } else if (*p < 0x20) {
-      std::memcpy(esc, "\\u00", 4);
-      esc[4] = digits[*p >> 4];
-      esc[5] = digits[*p & 0xF];
-      len = 6;
-    } else {
-      esc[0] = static_cast<char>(*p);
-      len = 1;
-    }
+    const size_t len = escape_byte(*p, esc);
     if (n + len + 1 > size) break;
     std::memcpy(out + n, esc, len);
     n += len;
@@ -37,26 +47,45 @@ size_t json_escape(const char* text, char* out, size_t size) {
   return n;
 }
 
-void submit_found(const mining::FoundShare& share, LineWriter write_line) {
+void json_escape_append(std::string& out, const char* text) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    char esc[7];
+    out.append(esc, escape_byte(*p, esc));
+  }
+}
+
+std::string submit_line(const mining::FoundShare& share, int64_t id) {
   // The user name is cut to 250 bytes before escaping; escaping only grows
   // texts with quotes, backslashes or control characters.
   char user[251];
   const size_t user_len = strnlen(g_worker, sizeof user - 1);
   std::memcpy(user, g_worker, user_len);
   user[user_len] = '\0';
-  char user_json[251 * 6], job_json[32 * 6], ntime_json[9 * 6], en2_json[9 * 6];
-  json_escape(user, user_json, sizeof user_json);
-  json_escape(share.job_id, job_json, sizeof job_json);
-  json_escape(share.ntime_hex, ntime_json, sizeof ntime_json);
-  json_escape(share.en2hex, en2_json, sizeof en2_json);
 
-  char line[2048];
-  std::snprintf(line, sizeof line,
-                "{\"id\":100,\"method\":\"mining.submit\",\"params\":[\"%s\",\"%s\",\"%s\",\"%s\","
-                "\"%08x\"]}\n",
-                user_json, job_json, en2_json, ntime_json, share.nonce);
+  char head[64];
+  std::snprintf(head, sizeof head, "{\"id\":%" PRId64 ",\"method\":\"mining.submit\",\"params\":[\"", id);
+  std::string line = head;
+  json_escape_append(line, user);
+  line += "\",\"";
+  json_escape_append(line, share.job_id);
+  line += "\",\"";
+  json_escape_append(line, share.en2hex);
+  line += "\",\"";
+  json_escape_append(line, share.ntime_hex);
+  char tail[32];
+  std::snprintf(tail, sizeof tail, "\",\"%08x\"]}\n", share.nonce);
+  line += tail;
+  return line;
+}
+
+NetEnd submit_found(const mining::FoundShare& share, LineWriter write_line) {
+  const int64_t id = g_submits.next_id();
+  const std::string line = submit_line(share, id);
+  // Recorded before the write: the reply can arrive on the reader thread
+  // before write_line returns.
+  g_submits.sent({id, share.job_id, share.nonce, platform::steady_ms()});
   std::lock_guard<std::mutex> guard(g_wlock);
-  write_line(line);
+  return write_line(line.c_str());
 }
 
 }  // namespace stratum

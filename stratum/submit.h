@@ -4,25 +4,33 @@
 
 #include <cstddef>
 #include <mutex>
+#include <string>
 
 #include "mining/found_share.h"
+#include "stratum/transport.h"
 
 namespace stratum {
 
 // Held around the network write of one submission.
 extern std::mutex g_wlock;
 
-// Sends one complete line on the live connection; 1 when every byte went out.
-using LineWriter = int (*)(const char* line);
+// Sends one complete line on the live connection.
+using LineWriter = NetEnd (*)(const char* line);
 
-// Formats a found share as a mining.submit line (id 100) and writes it with
-// write_line under g_wlock. The write's result is not used: a failed
-// connection shows up in the message reader. Session thread only.
-void submit_found(const mining::FoundShare& share, LineWriter write_line);
+// The mining.submit line for a share, with request id `id`.
+std::string submit_line(const mining::FoundShare& share, int64_t id);
+
+// Takes the next submit id, records the share as waiting for its reply in
+// g_submits, and writes its line with write_line under g_wlock. Returns how
+// the write ended. Session thread only.
+NetEnd submit_found(const mining::FoundShare& share, LineWriter write_line);
 
 // Writes text as the inside of a JSON string (quote, backslash and control
 // characters escaped) into out (size bytes, always terminated). Ordinary
 // texts come out unchanged. Returns the length written.
 size_t json_escape(const char* text, char* out, size_t size);
+
+// The same, appended to a string.
+void json_escape_append(std::string& out, const char* text);
 
 }  // namespace stratum

@@ -1,13 +1,19 @@
 // Plain and TLS transport for the Stratum connection of each endpoint slot.
 //
+// Every connected socket is non-blocking: a read or write that cannot go on
+// at once returns, and the waiting is done by poll() in steps of at most a
+// second, between which the stop flag and the deadline are looked at. A pool
+// that accepts TCP and then goes silent, or stops reading, can therefore
+// never hold a thread.
+//
 // TLS sharing: the message reader reads a session while the session thread
 // writes submissions to it, and OpenSSL forbids two threads inside one SSL at
-// once. Each slot's SSL is therefore used only under that slot's mutex, and
-// once verified its socket is non-blocking, so SSL_read/SSL_write return
-// WANT_READ/WANT_WRITE at once instead of sleeping with the lock held. The
-// waiting is done by poll() outside the lock: an idle reader never keeps a
-// writer out, and net_shutdown (shutdown(2) makes the socket readable at end
-// of stream) still wakes the reader.
+// once. Each slot's SSL is therefore used only under that slot's mutex; on
+// the non-blocking socket SSL_read/SSL_write return WANT_READ/WANT_WRITE at
+// once instead of sleeping with the lock held, and the poll() happens outside
+// the lock: an idle reader never keeps a writer out, and net_shutdown
+// (shutdown(2) makes the socket readable at end of stream) still wakes the
+// reader.
 #include "stratum/transport.h"
 
 #include <openssl/err.h>
@@ -23,6 +29,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/net.h"
 #include "stratum/network.h"
 
@@ -36,10 +43,11 @@ namespace {
 constexpr int kSlots = 2;
 constexpr size_t kMaxLine = kLineBufferSize - 1;
 
-// A TLS wait is re-checked this often. Normally the poll() wakes on data, but
-// if the other thread's SSL call pulled a record into the session's own
-// buffer, the socket shows nothing and only a retry under the lock finds it.
-constexpr int kTlsWaitStepMs = 1000;
+// The longest single wait. The stop flag and the deadline are looked at
+// between waits; and for TLS, if the other thread's SSL call pulled a record
+// into the session's own buffer, the socket shows nothing and only a retry
+// under the lock finds it.
+constexpr int kWaitStepMs = 1000;
 
 // Read-ahead of one slot: bytes received but not yet handed out as a line.
 // Only the slot's current reader touches it (the handshake on the session
@@ -92,14 +100,6 @@ int fail_tls(int slot) {
   return 0;
 }
 
-// Waits for what OpenSSL asked for, outside the lock. False when the socket
-// is unusable.
-bool wait_for_tls(int error, int sock) {
-  int ready = error == SSL_ERROR_WANT_WRITE ? platform::wait_writable(sock, kTlsWaitStepMs)
-                                            : platform::wait_readable(sock, kTlsWaitStepMs);
-  return ready >= 0;
-}
-
 bool retryable(int error, int sys_errno) {
   return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ||
          (error == SSL_ERROR_SYSCALL && sys_errno == EINTR);
@@ -118,45 +118,77 @@ int locked_ssl_call(int slot, SSL* ssl, Call call, int* error, int* sys_errno) {
   return r;
 }
 
-// Writes part of [data, data+size); the byte count, or 0 on failure.
-long tls_write_some(int slot, const char* data, size_t size) {
-  SSL* ssl = g_ssl[slot];
-  int n = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-  for (;;) {
-    int error = 0;
-    int sys_errno = 0;
-    int r = locked_ssl_call(slot, ssl, [&] { return SSL_write(ssl, data, n); }, &error,
-                            &sys_errno);
-    if (r > 0) return r;
-    if (!retryable(error, sys_errno)) return 0;
-    if (error != SSL_ERROR_SYSCALL && !wait_for_tls(error, N.sock[slot])) return 0;
+// A wait that gives up at a deadline (none when `deadline_ms` < 0) and when
+// the stop flag is set; the flag is looked at before every step.
+class Waiter {
+ public:
+  Waiter(const std::atomic<int32_t>& stop, int64_t deadline_ms) : stop_(&stop), deadline_ms_(deadline_ms) {}
+
+  // Waits up to one step for the socket to become readable (or writable).
+  // kOk to try again (ready or not), or why to give up.
+  NetEnd step(int sock, bool for_write) const {
+    if (stop_->load(std::memory_order_relaxed)) return NetEnd::kStopped;
+    int wait_ms = kWaitStepMs;
+    if (deadline_ms_ >= 0) {
+      const int64_t left = deadline_ms_ - platform::steady_ms();
+      if (left <= 0) return NetEnd::kTimedOut;
+      if (left < wait_ms) wait_ms = static_cast<int>(left);
+    }
+    const int ready = for_write ? platform::wait_writable(sock, wait_ms) : platform::wait_readable(sock, wait_ms);
+    return ready < 0 ? NetEnd::kClosed : NetEnd::kOk;
   }
+
+ private:
+  const std::atomic<int32_t>* stop_;
+  int64_t deadline_ms_;
+};
+
+int64_t deadline_after(int timeout_ms) { return timeout_ms < 0 ? -1 : platform::steady_ms() + timeout_ms; }
+
+// One write of part of [data, data+size): the byte count, platform::kWouldBlock
+// when nothing could be sent now, or -1 on failure.
+long write_some(int slot, const char* data, size_t size) {
+  SSL* ssl = g_ssl[slot];
+  if (ssl == nullptr) return platform::send_some(N.sock[slot], data, size);
+  const int n = size > INT_MAX ? INT_MAX : static_cast<int>(size);
+  int error = 0;
+  int sys_errno = 0;
+  const int r = locked_ssl_call(slot, ssl, [&] { return SSL_write(ssl, data, n); }, &error, &sys_errno);
+  if (r > 0) return r;
+  // A renegotiation may make a write wait for readability; a poll for
+  // writability then returns at once and the next try finds out.
+  return retryable(error, sys_errno) ? platform::kWouldBlock : -1;
 }
 
-// Refills the slot's read-ahead; false at end of stream or on failure.
-bool fill_read_ahead(int slot) {
+// Refills the slot's read-ahead. kOk with bytes in it, or why not.
+NetEnd fill_read_ahead(int slot, const Waiter& waiter) {
   ReadAhead& ra = g_read_ahead[slot];
   ra.begin = 0;
   ra.end = 0;
-  SSL* ssl = g_ssl[slot];
-  if (ssl == nullptr) {
-    long n = platform::recv_some(N.sock[slot], ra.data, sizeof(ra.data));
-    if (n < 1) return false;
-    ra.end = static_cast<size_t>(n);
-    return true;
-  }
   for (;;) {
-    int error = 0;
-    int sys_errno = 0;
-    int r = locked_ssl_call(
-        slot, ssl, [&] { return SSL_read(ssl, ra.data, static_cast<int>(sizeof(ra.data))); },
-        &error, &sys_errno);
-    if (r > 0) {
-      ra.end = static_cast<size_t>(r);
-      return true;
+    SSL* ssl = g_ssl[slot];
+    long n;
+    bool want_write = false;
+    if (ssl == nullptr) {
+      n = platform::recv_some(N.sock[slot], ra.data, sizeof(ra.data));
+      if (n == 0 || n == -1) return NetEnd::kClosed;
+    } else {
+      int error = 0;
+      int sys_errno = 0;
+      const int r = locked_ssl_call(
+          slot, ssl, [&] { return SSL_read(ssl, ra.data, static_cast<int>(sizeof(ra.data))); }, &error,
+          &sys_errno);
+      // close_notify, a reset and shutdown(2) all end the stream.
+      if (r <= 0 && !retryable(error, sys_errno)) return NetEnd::kClosed;
+      n = r > 0 ? r : platform::kWouldBlock;
+      want_write = error == SSL_ERROR_WANT_WRITE;
     }
-    if (!retryable(error, sys_errno)) return false;  // close_notify, reset, shutdown(2)
-    if (error != SSL_ERROR_SYSCALL && !wait_for_tls(error, N.sock[slot])) return false;
+    if (n > 0) {
+      ra.end = static_cast<size_t>(n);
+      return NetEnd::kOk;
+    }
+    const NetEnd waited = waiter.step(N.sock[slot], want_write);
+    if (waited != NetEnd::kOk) return waited;
   }
 }
 
@@ -166,7 +198,7 @@ enum class Handshake { kDone, kFailed, kTimedOut, kStopped };
 constexpr int kTlsHandshakeSteps = 20;
 constexpr int kTlsHandshakeStepMs = 500;
 
-Handshake run_tls_handshake(SSL* ssl, int sock) {
+Handshake run_tls_handshake(SSL* ssl, int sock, const std::atomic<int32_t>& stop) {
   // Leftovers (a CA bundle that did not load) must not be reported as the
   // handshake's reason.
   ERR_clear_error();
@@ -177,7 +209,7 @@ Handshake run_tls_handshake(SSL* ssl, int sock) {
     const int error = SSL_get_error(ssl, r);
     if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) return Handshake::kFailed;
     for (;;) {
-      if (g_stop.load()) return Handshake::kStopped;
+      if (stop.load()) return Handshake::kStopped;
       if (idle_steps >= kTlsHandshakeSteps) return Handshake::kTimedOut;
       const int ready = error == SSL_ERROR_WANT_WRITE ? platform::wait_writable(sock, kTlsHandshakeStepMs)
                                                       : platform::wait_readable(sock, kTlsHandshakeStepMs);
@@ -190,7 +222,7 @@ Handshake run_tls_handshake(SSL* ssl, int sock) {
 
 }  // namespace
 
-int net_start_tls(int slot, const char* host) {
+int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop) {
   if (!valid_slot(slot)) return 0;
   if (!ensure_ssl_ctx()) return fail_tls(slot);
   // Owned until it is verified and handed to the slot; every other way out frees it.
@@ -218,7 +250,7 @@ int net_start_tls(int slot, const char* host) {
   // silent cannot hold the miner: the wait is bounded like the TCP connect
   // and a stop request ends it.
   if (!platform::set_blocking(N.sock[slot], false)) return fail_tls(slot);
-  switch (run_tls_handshake(ssl.get(), N.sock[slot])) {
+  switch (run_tls_handshake(ssl.get(), N.sock[slot], stop)) {
     case Handshake::kDone:
       break;
     case Handshake::kFailed: {
@@ -247,43 +279,63 @@ int net_start_tls(int slot, const char* host) {
   return 1;
 }
 
-int net_connect(int slot, const Endpoint& ep) {
+int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop) {
   if (!valid_slot(slot)) return 0;
   reset_read_ahead(slot);
   platform::Socket s = platform::kNoSocket;
   {
     std::vector<platform::NetAddress> addresses = platform::resolve(ep.host, ep.port);
     if (addresses.empty()) return 0;
-    if (platform::connect_any(addresses, g_stop, &s) != platform::ConnectResult::kConnected)
+    if (platform::connect_any(addresses, stop, &s) != platform::ConnectResult::kConnected)
       return 0;
   }
   platform::enable_keepalive(s);
+  if (!platform::set_blocking(s, false)) {
+    platform::close_socket(s);
+    return 0;
+  }
   N.sock[slot] = s;
   if (ep.tls == 0) return 1;
-  return net_start_tls(slot, ep.host);
+  return net_start_tls(slot, ep.host, stop);
 }
 
-int net_write(int slot, const char* text) {
-  if (!valid_slot(slot)) return 0;
+NetEnd net_send_line(int slot, const char* text, const std::atomic<int32_t>& stop) {
+  if (!valid_slot(slot)) return NetEnd::kClosed;
   const size_t length = std::strlen(text);
   size_t sent = 0;
+  // The deadline moves with every byte that goes out: a slow pool is fine,
+  // one that takes nothing at all for kWriteStallMs is not.
+  Waiter waiter(stop, deadline_after(kWriteStallMs));
   while (sent < length) {
-    long n = g_ssl[slot] != nullptr
-                 ? tls_write_some(slot, text + sent, length - sent)
-                 : platform::send_some(N.sock[slot], text + sent, length - sent);
-    if (n <= 0) return 0;
-    sent += static_cast<size_t>(n);
+    const long n = write_some(slot, text + sent, length - sent);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      waiter = Waiter(stop, deadline_after(kWriteStallMs));
+      continue;
+    }
+    if (n != platform::kWouldBlock) return NetEnd::kClosed;
+    const NetEnd waited = waiter.step(N.sock[slot], true);
+    if (waited != NetEnd::kOk) return waited;
   }
-  return 1;
+  return NetEnd::kOk;
 }
 
-int net_readline(int slot, char* buf, int32_t& over) {
-  over = 0;
-  if (!valid_slot(slot)) return -1;
+int net_write(int slot, const char* text) { return net_send_line(slot, text) == NetEnd::kOk ? 1 : 0; }
+
+LineRead net_read_line(int slot, char* buf, int timeout_ms, const std::atomic<int32_t>& stop) {
+  LineRead out;
+  if (!valid_slot(slot)) return out;
+  const Waiter waiter(stop, deadline_after(timeout_ms));
   ReadAhead& ra = g_read_ahead[slot];
   size_t stored = 0;
   for (;;) {
-    if (ra.begin == ra.end && !fill_read_ahead(slot)) return -1;
+    if (ra.begin == ra.end) {
+      const NetEnd filled = fill_read_ahead(slot, waiter);
+      if (filled != NetEnd::kOk) {
+        out.end = filled;
+        return out;
+      }
+    }
     const char* start = ra.data + ra.begin;
     const size_t available = ra.end - ra.begin;
     const char* lf = static_cast<const char*>(std::memchr(start, '\n', available));
@@ -292,18 +344,21 @@ int net_readline(int slot, char* buf, int32_t& over) {
     const size_t kept = chunk < room ? chunk : room;
     std::memcpy(buf + stored, start, kept);
     stored += kept;
-    if (chunk > kept) over = 1;  // the rest of an overlong line is dropped
+    if (chunk > kept) out.over = 1;  // the rest of an overlong line is dropped
     ra.begin += lf != nullptr ? chunk + 1 : chunk;
     if (lf != nullptr) {
       buf[stored] = '\0';
-      return static_cast<int>(stored);
+      out.len = static_cast<int>(stored);
+      out.end = NetEnd::kOk;
+      return out;
     }
   }
 }
 
-int read_line(int slot, char* buf) {
-  int32_t over = 0;
-  return net_readline(slot, buf, over) < 0 ? 0 : 1;
+int net_readline(int slot, char* buf, int32_t& over) {
+  const LineRead r = net_read_line(slot, buf);
+  over = r.over;
+  return r.end == NetEnd::kOk ? r.len : -1;
 }
 
 void net_shutdown(int slot) {

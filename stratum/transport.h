@@ -1,13 +1,20 @@
 // The connection to the Stratum server: open a plain or verified-TLS
-// connection for an endpoint slot of N, write a whole line, read one line.
+// connection for an endpoint slot, write a whole line, read one line.
 //
-// Threads: net_connect, net_close and net_start_tls run on the session thread
-// (or the wizard's connection test) while no other thread uses the slot.
-// During a session one thread reads the slot (net_readline) while another
-// writes to it (net_write) and finally calls net_shutdown to wake the reader;
+// No call here waits long without looking at its stop flag: every wait on a
+// pool connection is a poll of at most a second, so a stop request (or a
+// peer that went silent) never holds a thread for longer than that, whatever
+// the pool does.
+//
+// Threads: net_connect, net_close and net_start_tls run on the thread that
+// owns the slot (the session thread, the primary-check thread on its slot, or
+// the wizard's connection test) while no other thread uses the slot. During
+// a session one thread reads the slot (net_read_line) while another writes
+// to it (net_send_line) and finally calls net_shutdown to wake the reader;
 // that pairing is safe for plain and TLS connections alike.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,42 +22,66 @@
 
 namespace stratum {
 
-// Size of the buffer net_readline fills: at most 8191 line bytes and a NUL.
+// Size of the buffer the line reader fills: at most 8191 line bytes and a NUL.
 inline constexpr size_t kLineBufferSize = 8192;
 
+// A write that sends nothing for this long gives up: the pool has stopped
+// reading (its receive window is full) and will not start again.
+inline constexpr int kWriteStallMs = 10000;
+
+// How a read or write on the connection ended.
+enum class NetEnd {
+  kOk,        // the line was read / every byte went out
+  kClosed,    // the peer closed, or the connection failed
+  kTimedOut,  // no line within the time given / no progress for kWriteStallMs
+  kStopped,   // the stop flag was set
+};
+
 // Connects slot 0 or 1 to the endpoint `ep` (the session passes N.ep[slot],
-// the wizard's connection test its own), trying the resolved addresses in order
-// (each at most 10 s; g_stop abandons the wait within 0.5 s). For a TLS
+// the wizard's connection test its own), trying the resolved addresses in
+// order (each at most 10 s; `stop` abandons the wait within 0.5 s). For a TLS
 // endpoint the server's certificate chain and host name (or IP address) must
-// verify; there is no plaintext fallback. Returns 1 with N.sock[slot] set
-// (and g_ssl[slot] for TLS), 0 with nothing of the attempt left open.
-int net_connect(int slot, const Endpoint& ep);
+// verify; there is no plaintext fallback. Returns 1 with N.sock[slot] set (a
+// non-blocking socket) and g_ssl[slot] for TLS, 0 with nothing of the attempt
+// left open.
+int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop = g_stop);
 
 // Runs the verified TLS client handshake over the connected socket
 // N.sock[slot], checking the certificate against `host`. net_connect calls it
 // for TLS endpoints; it is public so the name checks can be exercised with
 // names the local resolver does not know. 1 with g_ssl[slot] set; 0 with the
 // socket closed and N.sock[slot] = kInvalidSocket.
-int net_start_tls(int slot, const char* host);
+int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop = g_stop);
 
-// Sends the NUL-terminated `text` whole. 1 when every byte went out (also for
-// an empty text), 0 on failure.
+// Sends the NUL-terminated `text` whole: kOk when every byte went out (also
+// for an empty text), kTimedOut when the peer took nothing for
+// kWriteStallMs, kStopped, or kClosed.
+NetEnd net_send_line(int slot, const char* text, const std::atomic<int32_t>& stop = g_stop);
+
+// The same, 1 when every byte went out and 0 otherwise.
 int net_write(int slot, const char* text);
 
-// Reads one line into `buf` (kLineBufferSize bytes) and returns its length,
-// or -1 when the connection failed or was closed. The line feed is not
-// stored, a carriage return before it is. A line longer than 8191 bytes is
-// cut to its first 8191, the rest up to its line feed is dropped and `over`
-// is set to 1; otherwise `over` is 0. Bytes after the line feed stay for the
-// next read of this slot, from whichever thread.
+// One line read into `buf` (kLineBufferSize bytes).
+struct LineRead {
+  int len = -1;        // the line's length without its line feed; -1 unless end is kOk
+  int32_t over = 0;    // 1 when the line was longer than 8191 bytes and was cut
+  NetEnd end = NetEnd::kClosed;
+};
+
+// Reads one line, waiting at most `timeout_ms` for it (< 0: no limit). The
+// line feed is not stored, a carriage return before it is. A line longer than
+// 8191 bytes is cut to its first 8191, the rest up to its line feed is
+// dropped. Bytes after the line feed stay for the next read of this slot,
+// from whichever thread.
+LineRead net_read_line(int slot, char* buf, int timeout_ms = -1,
+                       const std::atomic<int32_t>& stop = g_stop);
+
+// net_read_line without a time limit: the length, or -1 when the connection
+// closed or failed or a stop was requested.
 int net_readline(int slot, char* buf, int32_t& over);
 
-// The handshake's line read: 1 when a line was read (cut or not), 0 when
-// net_readline returned -1.
-int read_line(int slot, char* buf);
-
-// Shuts the slot's socket down both ways, so a reader blocked in
-// net_readline returns -1. The socket stays allocated until net_close.
+// Shuts the slot's socket down both ways, so a reader waiting in
+// net_read_line returns. The socket stays allocated until net_close.
 void net_shutdown(int slot);
 
 // Tears the slot's connection down: shuts the TLS session down and frees it,

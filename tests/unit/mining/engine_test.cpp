@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,8 +86,8 @@ TEST(HashEngines, EveryKindFindsTheSameHits) {
   job.en2_len = 4;
   job.en2[0] = 3;
   u256 share, net;
-  target_from_diff(share, 1.0 / (1 << 20));  // about one nonce in 4096
-  target_from_compact(net, 0x2000ffff);  // about one in 256 meets the network target too
+  target_from_diff(share, 1.0 / (1 << 28));  // about one nonce in 16 is a share
+  target_from_compact(net, 0x2000ffff);      // about one in 256 meets the network target too
   struct Run {
     uint32_t first, count;
   } runs[] = {{0, 3000}, {0xFFFFFFFFu - 2999, 3000}, {0x12345678, 777}};
@@ -96,10 +97,34 @@ TEST(HashEngines, EveryKindFindsTheSameHits) {
   for (const Run& r : runs) {
     const std::vector<Found> want = scan_all(choices[0], job, r.first, r.count, share, net);
     ASSERT_FALSE(want.empty()) << "the targets are easy enough to give hits";
+    ASSERT_TRUE(std::any_of(want.begin(), want.end(), [](const Found& f) { return f.block_met; }))
+        << "and block candidates among them";
     for (size_t c = 1; c < choices.size(); ++c) {
       const char* name = choices[c].kernel ? choices[c].kernel->name : "evp";
       EXPECT_EQ(scan_all(choices[c], job, r.first, r.count, share, net), want)
           << name << " from " << r.first;
+    }
+  }
+}
+
+TEST(HashEngines, HashMeetingOnlyAnEasierNetworkTargetIsNoHit) {
+  // Regtest-like: the network target is easier than the share target. A hit
+  // is a share; a hash that meets only the network target is none.
+  const Job job = make_test_job();
+  u256 share, net;
+  target_from_diff(share, 1.0 / (1 << 20));  // about one nonce in 4096
+  target_from_compact(net, 0x2000ffff);      // about one in 256
+  std::vector<EngineChoice> choices = {{EngineKind::kReference, nullptr}, {EngineKind::kMidstate, nullptr}};
+  for (const kernels::Kernel* k : kernels::compiled_kernels())
+    if (k->supported()) choices.push_back({EngineKind::kKernel, k});
+  for (const EngineChoice& choice : choices) {
+    for (const Found& f : scan_all(choice, job, 0, 20000, share, net)) {
+      EXPECT_EQ(f.share_met, 1) << f.nonce;
+      uint8_t d[32];
+      from_hex(f.digest.c_str(), d, 32);
+      Digest digest;
+      std::memcpy(digest.data(), d, 32);
+      EXPECT_EQ(target_le(digest, share), 1) << f.nonce;
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mining/extranonce.h"
 #include "mining/hex.h"
 #include "mining/sha256d.h"
 #include "mining/test_job.h"
@@ -106,6 +107,41 @@ TEST(BuildHeader, ExtranonceTwoSize) {
   }
 }
 
+TEST(BuildHeader, EveryExtranonceSizePoolsUse) {
+  // The coinbase carries exactly the sizes the pool gave: extranonce1 of 0 to
+  // 16 bytes, and the extranonce2 counter in the low bytes (least significant
+  // first, at most 8 of them) with zeros above, as many as the pool asked for.
+  const uint64_t counter = 0x0807060504030201ull;
+  struct Case {
+    int32_t en1_len, en2_len;
+    const char* en2_hex;  // written out by hand
+  } cases[] = {
+      {4, 1, "01"},
+      {4, 4, "01020304"},
+      {4, 8, "0102030405060708"},
+      {4, 9, "010203040506070800"},
+      {16, 16, "01020304050607080000000000000000"},
+      {0, 8, "0102030405060708"},
+      {8, 4, "01020304"},
+  };
+  for (const Case& c : cases) {
+    Job j = base_job();
+    j.en1_len = c.en1_len;
+    for (int i = 0; i < 16; ++i) j.en1[i] = static_cast<uint8_t>(0xe1 + i);
+    j.en2_len = c.en2_len;
+    set_en2_counter(j, counter);
+    Bytes coinbase = {0x01, 0x02, 0x03};
+    for (int i = 0; i < c.en1_len; ++i) coinbase.push_back(static_cast<uint8_t>(0xe1 + i));
+    const std::string en2 = c.en2_hex;
+    for (size_t i = 0; i < en2.size(); i += 2) coinbase.push_back(static_cast<uint8_t>(std::stoi(en2.substr(i, 2), nullptr, 16)));
+    coinbase.insert(coinbase.end(), {0xaa, 0xbb});
+    uint8_t h[80];
+    build_header(j, 0, h);
+    EXPECT_EQ(hex(h + 36, 32), hex(dsha(coinbase).data(), 32))
+        << "extranonce1 " << c.en1_len << " bytes, extranonce2 " << c.en2_len;
+  }
+}
+
 TEST(BuildHeader, LargestCoinbaseIsAssembledWhole) {
   Job j = base_job();
   j.coinb1_len = j.coinb2_len = 1024;
@@ -113,7 +149,7 @@ TEST(BuildHeader, LargestCoinbaseIsAssembledWhole) {
   for (int i = 0; i < 1024; ++i) coinbase.push_back(j.coinb1[i] = static_cast<uint8_t>(i * 7));
   coinbase.insert(coinbase.end(), {0xe1, 0xe2, 0xe3, 0xe4, 0x01, 0x02, 0x03, 0x04});
   for (int i = 0; i < 1024; ++i) coinbase.push_back(j.coinb2[i] = static_cast<uint8_t>(i * 13 + 5));
-  ASSERT_EQ(coinbase.size(), 2056u);
+  ASSERT_EQ(coinbase.size(), 2056u);  // the usual 4 + 4 extranonce bytes
   uint8_t h[80];
   build_header(j, 0, h);
   EXPECT_EQ(hex(h + 36, 32), hex(dsha(coinbase).data(), 32));

@@ -31,15 +31,26 @@ struct Share {
   std::string job_id, ntime, en2hex;
 };
 
-// Takes the waiting share (as the session thread does), or returns false.
-bool take_share(Share* out) {
-  if (!found_share_waiting()) return false;
-  out->nonce = g_found_nonce;
-  out->job_id = g_found_jobid;
-  out->ntime = g_found_time_hex;
-  out->en2hex = g_found_en2hex;
-  clear_found_share();
+// Takes the oldest queued share (as the session thread does), or returns false.
+bool take_share(Share* out, bool* block = nullptr) {
+  FoundShare f;
+  if (!g_found_shares.pop(&f, std::chrono::milliseconds(0))) return false;
+  out->nonce = f.nonce;
+  out->job_id = f.job_id;
+  out->ntime = f.ntime_hex;
+  out->en2hex = f.en2hex;
+  if (block) *block = f.block;
   return true;
+}
+
+const uint8_t kEn1[4] = {0xde, 0xad, 0xbe, 0xef};
+
+void use_extranonce(int en2_len) {
+  Extranonce x;
+  std::memcpy(x.en1, kEn1, 4);
+  x.en1_len = 4;
+  x.en2_len = en2_len;
+  set_extranonce(x);
 }
 
 // Publishes a job the way the message reader does.
@@ -63,7 +74,9 @@ Job test_job(const char* id) {
 // The digest a submitted share names, recomputed from scratch.
 Digest share_digest(const Job& published, const Share& s) {
   Job j = published;
-  load_en1b(j.en1);
+  const Extranonce x = current_extranonce();
+  std::memcpy(j.en1, x.en1, sizeof j.en1);
+  j.en1_len = x.en1_len;
   j.en2_len = static_cast<int32_t>(s.en2hex.size() / 2);
   EXPECT_EQ(from_hex(s.en2hex.c_str(), j.en2, static_cast<size_t>(j.en2_len)), 0);
   uint8_t h[80];
@@ -79,14 +92,12 @@ class WorkersTest : public ::testing::Test {
     G.has_job.exchange(0);
     G.job_gen.store(0);
     g_paused.store(0);
-    g_en2_len.store(4);
-    const uint8_t en1[4] = {0xde, 0xad, 0xbe, 0xef};
-    store_en1b(en1);
-    clear_found_share();
+    use_extranonce(4);
+    g_found_shares.clear();
   }
   void TearDown() override {
     t_stop.exchange(1);
-    clear_found_share();
+    g_found_shares.clear();
   }
 };
 
@@ -117,8 +128,9 @@ TEST_F(WorkersTest, EndOfRangeMovesToNextExtranonceTwoAndRestartsAtTheStart) {
   w.nonce_last = 0xFFFFFFFFu;
   t_stop.exchange(0);
   std::thread t(worker_fn, std::ref(w));
-  // Shares arriving while the slot is full are dropped, so the counters seen
-  // are a sample; in the order taken they never go back, and they move on.
+  // The queue keeps the newest shares when the test falls behind, so the
+  // counters seen are a sample; in the order taken they never go back, and
+  // they move on.
   std::set<uint32_t> seen;
   uint32_t last = 0;
   const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -141,22 +153,45 @@ TEST_F(WorkersTest, EndOfRangeMovesToNextExtranonceTwoAndRestartsAtTheStart) {
   EXPECT_EQ(seen.size(), 3u) << "the rollover moves to the next extranonce2 value";
 }
 
-TEST_F(WorkersTest, ShareMeetingOnlyTheNetworkTargetIsHandedOver) {
+TEST_F(WorkersTest, HashMeetingOnlyAnEasierNetworkTargetIsNotHandedOver) {
+  // Regtest-like: about one digest in 256 meets the network target, none the
+  // share target. Pools refuse such hashes, so none may be queued or counted.
   Job j = test_job("net");
-  j.nbits = 0x2000ffff;  // about one digest in 256 meets it
-  publish(j, u256{});     // a zero share target nothing meets
+  j.nbits = 0x2000ffff;
+  publish(j, u256{});
+  const uint64_t start = G.hashes.load();
+  const uint32_t blocks = G.blocks.load();
   WorkerSet set = spawn_workers(1);
-  Share s{};
   const auto deadline = Clock::now() + std::chrono::seconds(20);
-  bool got = false;
-  while (!got && Clock::now() < deadline) got = take_share(&s);
+  while (G.hashes.load() - start < 200000 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   stop_workers(set);
-  ASSERT_TRUE(got);
-  EXPECT_EQ(s.job_id, "net");
+  ASSERT_GE(G.hashes.load() - start, 200000u);
+  EXPECT_EQ(g_found_shares.size(), 0u);
+  EXPECT_EQ(G.blocks.load(), blocks);
+}
+
+TEST_F(WorkersTest, ShareThatAlsoMeetsTheNetworkTargetIsABlockCandidate) {
+  Job j = test_job("blk");
+  j.nbits = 0x2000ffff;  // about one digest in 256
+  u256 share;
+  target_from_diff(share, 1.0 / 65536);  // about one in 4
+  publish(j, share);
+  const uint32_t blocks = G.blocks.load();
+  WorkerSet set = spawn_workers(1);
   u256 net;
   target_from_compact(net, j.nbits);
-  EXPECT_EQ(target_le(share_digest(j, s), net), 1);
-  EXPECT_GE(G.blocks.load(), 1u);
+  Share s{};
+  bool block = false, got = false;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (!got && Clock::now() < deadline) {
+    if (!take_share(&s, &block)) continue;
+    EXPECT_EQ(block, target_le(share_digest(j, s), net) == 1) << "nonce " << s.nonce;
+    got = block;
+  }
+  stop_workers(set);
+  ASSERT_TRUE(got);
+  EXPECT_GE(G.blocks.load(), blocks + 1);
 }
 
 TEST_F(WorkersTest, RacingWorkersNeverPublishAHalfWrittenShare) {
@@ -224,7 +259,7 @@ TEST_F(WorkersTest, ReplacementSetNeverRepeatsThePreviousSetsWork) {
       if (take_share(&s)) pairs.insert({s.en2hex, s.nonce});
     }
     stop_workers(set);
-    clear_found_share();
+    g_found_shares.clear();
     return pairs;
   };
   const auto first = collect(1);
@@ -244,6 +279,57 @@ TEST_F(WorkersTest, ReplacementSetNeverRepeatsThePreviousSetsWork) {
   EXPECT_GT(second_min, first_max) << "the new set reuses extranonce2 values of the old one";
 }
 
+TEST_F(WorkersTest, SharesOfEveryExtranonceTwoSizeVerify) {
+  u256 easy;
+  target_from_diff(easy, 1.0 / 65536);  // about one nonce in 4
+  for (int size : {1, 8, 9, 16}) {
+    SCOPED_TRACE(size);
+    use_extranonce(size);
+    const Job j = test_job("sz");
+    publish(j, easy);
+    WorkerSet set = spawn_workers(2);
+    int checked = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (checked < 20 && Clock::now() < deadline) {
+      Share s;
+      if (!take_share(&s)) continue;
+      ASSERT_EQ(s.en2hex.size(), static_cast<size_t>(2 * size));
+      ASSERT_EQ(target_le(share_digest(j, s), easy), 1) << "nonce " << s.nonce << " en2 " << s.en2hex;
+      ++checked;
+    }
+    stop_workers(set);
+    g_found_shares.clear();
+    EXPECT_EQ(checked, 20);
+  }
+}
+
+TEST_F(WorkersTest, TheSameJobPublishedAgainNeverRepeatsAShare) {
+  // A pool may send the identical job again (even after another one); the
+  // workers then start it over, but on extranonce2 values they have not used,
+  // so no (extranonce2, nonce) pair can come round a second time.
+  u256 all;
+  all.limb.fill(~0ull);
+  const Job a = test_job("same"), b = test_job("other");
+  std::set<std::pair<std::string, uint32_t>> seen;
+  WorkerSet set = spawn_workers(2);
+  int duplicates = 0, taken = 0;
+  for (const Job* job : {&a, &a, &b, &a}) {
+    publish(*job, all);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    for (int n = 0; n < 40 && Clock::now() < deadline;) {
+      Share s;
+      if (!take_share(&s)) continue;
+      if (s.job_id == "same" && !seen.insert({s.en2hex, s.nonce}).second) ++duplicates;
+      ++n;
+      ++taken;
+    }
+    g_found_shares.clear();
+  }
+  stop_workers(set);
+  EXPECT_EQ(taken, 160);
+  EXPECT_EQ(duplicates, 0);
+}
+
 TEST_F(WorkersTest, PauseKeepsThePosition) {
   // Every nonce is a share; the share after RESUME must come after the one
   // before PAUSE, not from the start of the range again.
@@ -257,14 +343,14 @@ TEST_F(WorkersTest, PauseKeepsThePosition) {
   // Let the worker get well into its range first.
   while (G.hashes.load() - start < 100000 && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  clear_found_share();
+  g_found_shares.clear();
   while (!take_share(&before) && Clock::now() < deadline) {
   }
   g_paused.exchange(1);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  clear_found_share();  // a share from the pass in flight
+  g_found_shares.clear();  // a share from the pass in flight
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  clear_found_share();
+  g_found_shares.clear();
   g_paused.exchange(0);
   while (!take_share(&after) && Clock::now() < deadline) {
   }

@@ -216,7 +216,7 @@ TEST(NetSocket, SetBlockingTogglesNonBlockingMode) {
   ASSERT_TRUE(set_blocking(p.client.s, false));
   EXPECT_NE(fcntl(p.client.s, F_GETFL, 0) & O_NONBLOCK, 0);
   char byte;
-  EXPECT_EQ(recv_some(p.client.s, &byte, 1), -1) << "a non-blocking read with no data";
+  EXPECT_EQ(recv_some(p.client.s, &byte, 1), kWouldBlock) << "a non-blocking read with no data";
   ASSERT_TRUE(set_blocking(p.client.s, true));
   EXPECT_EQ(fcntl(p.client.s, F_GETFL, 0) & O_NONBLOCK, 0);
 }

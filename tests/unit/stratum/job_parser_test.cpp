@@ -75,12 +75,20 @@ std::string branch_list(int count) {
   return list(branches);
 }
 
+// Every field as a blank record has it: nothing of the notify was read.
 bool all_zero(const mining::Job& job) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&job);
-  for (size_t i = 0; i < sizeof job; ++i) {
-    if (bytes[i] != 0) return false;
-  }
-  return true;
+  auto zero = [](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i)
+      if (b[i] != 0) return false;
+    return true;
+  };
+  return zero(job.job_id, sizeof job.job_id) && zero(job.prevhash, sizeof job.prevhash) &&
+         zero(job.coinb1, sizeof job.coinb1) && job.coinb1_len == 0 && zero(job.coinb2, sizeof job.coinb2) &&
+         job.coinb2_len == 0 && zero(job.merkle_branch, sizeof job.merkle_branch) && job.merkle_count == 0 &&
+         job.version == 0 && zero(job.ntime, sizeof job.ntime) && job.nbits == 0 &&
+         zero(job.ntime_hex, sizeof job.ntime_hex) && zero(job.en2, sizeof job.en2) && job.en2_len == 0 &&
+         job.valid == 0;
 }
 
 bool is_run(const uint8_t* bytes, int first, int count = 32) {
@@ -127,8 +135,20 @@ std::vector<NotifyCase> notify_cases() {
          EXPECT_EQ(0, j.en2_len);
        }},
       {"clean-jobs flag missing", notify_line(base_params(), 8), 1, nullptr},
-      {"job id cut to 31 bytes", with_param(0, quoted(std::string(40, 'j'))), 1,
-       [](const mining::Job& j) { EXPECT_EQ(std::string(31, 'j'), j.job_id); }},
+      // The job id is echoed byte for byte: kept whole, or the job refused.
+      {"job id of 40 characters", with_param(0, quoted(std::string(40, 'j'))), 1,
+       [](const mining::Job& j) { EXPECT_EQ(std::string(40, 'j'), j.job_id); }},
+      {"job id of 255 characters", with_param(0, quoted(std::string(255, 'j'))), 1,
+       [](const mining::Job& j) { EXPECT_EQ(std::string(255, 'j'), j.job_id); }},
+      {"job id of 256 characters", with_param(0, quoted(std::string(256, 'j'))), 0, nullptr},
+      {"job id of 5000 characters", with_param(0, quoted(std::string(5000, 'j'))), 0, nullptr},
+      {"empty job id", with_param(0, quoted("")), 0, nullptr},
+      {"job id with a NUL", with_param(0, quoted("ab\\u0000cd")), 0, nullptr},
+      {"job id with a line feed", with_param(0, quoted("ab\\ncd")), 0, nullptr},
+      {"job id with a lone surrogate", with_param(0, quoted("ab\\udc00")), 0, nullptr},
+      {"job id with DEL", with_param(0, quoted("ab\x7f")), 0, nullptr},
+      {"job id with every printable character", with_param(0, quoted(" !#$%&'()*+,-./09:;<=>?@AZ[]^_`az{|}~\\\"")), 1,
+       [](const mining::Job& j) { EXPECT_STREQ(" !#$%&'()*+,-./09:;<=>?@AZ[]^_`az{|}~\"", j.job_id); }},
 
       // Branch list.
       {"branches null", with_param(4, "null"), 1,
@@ -186,19 +206,13 @@ std::vector<NotifyCase> notify_cases() {
       {"coinb2 not hex", with_param(3, quoted("zz")), 0,
        [](const mining::Job& j) { EXPECT_EQ(1, j.coinb2_len); }},
 
-      // ntime.
-      {"ntime 4 characters", with_param(7, quoted("65a1")), 1,
-       [](const mining::Job& j) {
-         EXPECT_EQ(0, j.ntime[0] | j.ntime[1] | j.ntime[2] | j.ntime[3]);
-         EXPECT_STREQ("65a1", j.ntime_hex);
-       }},
-      {"ntime 4 non-hex characters", with_param(7, quoted("zz")), 1,
+      // ntime: exactly 8 hex digits, like the other 32-bit fields.
+      {"ntime 4 characters", with_param(7, quoted("65a1")), 0,
+       [](const mining::Job& j) { EXPECT_STREQ("65a1", j.ntime_hex); }},
+      {"ntime 2 non-hex characters", with_param(7, quoted("zz")), 0,
        [](const mining::Job& j) { EXPECT_STREQ("zz", j.ntime_hex); }},
-      {"ntime 10 characters", with_param(7, quoted("0a0b0c0dff")), 1,
-       [](const mining::Job& j) {
-         EXPECT_EQ(0, std::memcmp(j.ntime, "\x0a\x0b\x0c\x0d", 4));
-         EXPECT_STREQ("0a0b0c0d", j.ntime_hex);
-       }},
+      {"ntime 6 characters", with_param(7, quoted("65a1b2")), 0, nullptr},
+      {"ntime 10 characters", with_param(7, quoted("0a0b0c0dff")), 0, nullptr},
       {"ntime not hex", with_param(7, quoted("65a1b2zz")), 0,
        [](const mining::Job& j) { EXPECT_STREQ("65a1b2zz", j.ntime_hex); }},
 
@@ -238,7 +252,7 @@ TEST(ParseNotify, Table) {
   for (const NotifyCase& c : notify_cases()) {
     SCOPED_TRACE(c.name);
     mining::Job job;
-    std::memset(&job, 0xA5, sizeof job);  // the parser must clear the record first
+    std::memset(static_cast<void*>(&job), 0xA5, sizeof job);  // the parser must clear the record first
     const int result = parse_notify_json(c.line.data(), static_cast<uint32_t>(c.line.size()), job);
     EXPECT_EQ(c.valid, result);
     EXPECT_EQ(c.valid, job.valid);

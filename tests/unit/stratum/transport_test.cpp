@@ -584,7 +584,7 @@ TEST_P(PerMode, BytesAfterALineFeedStayForTheNextReaderThread) {
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(connect_to(server));
   std::vector<char> buf(kLineBufferSize);
-  ASSERT_EQ(read_line(0, buf.data()), 1);  // the handshake's read, this thread
+  ASSERT_EQ(net_read_line(0, buf.data(), 5000).end, NetEnd::kOk);  // the handshake's read, this thread
   EXPECT_STREQ(buf.data(), "first");
   Read second;
   std::thread other([&] { second = read(0); });  // the message reader's
@@ -623,9 +623,90 @@ TEST_P(PerMode, ReadLineReportsLineOrClose) {
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(connect_to(server));
   std::vector<char> buf(kLineBufferSize);
-  EXPECT_EQ(read_line(0, buf.data()), 1) << "a cut line is still a line";
+  const LineRead cut = net_read_line(0, buf.data(), 5000);
+  EXPECT_EQ(cut.end, NetEnd::kOk) << "a cut line is still a line";
+  EXPECT_EQ(cut.over, 1);
+  EXPECT_EQ(cut.len, 8191);
   EXPECT_EQ(std::strlen(buf.data()), 8191u);
-  EXPECT_EQ(read_line(0, buf.data()), 0);
+  const LineRead closed = net_read_line(0, buf.data(), 5000);
+  EXPECT_EQ(closed.end, NetEnd::kClosed);
+  EXPECT_EQ(closed.len, -1);
+}
+
+// A server that holds the connection open, reading and sending nothing,
+// until the test lets it go (or 15 s pass).
+struct SilentServer {
+  std::atomic<bool> release{false};
+  TestServer::Script script() {
+    return [this](ServerConn&) {
+      const auto until = Clock::now() + 15s;
+      while (!release.load() && Clock::now() < until) std::this_thread::sleep_for(10ms);
+    };
+  }
+};
+
+TEST_P(PerMode, ReadGivesUpAtItsTimeoutAndOnAStop) {
+  SilentServer silent;
+  TestServer server(options(), silent.script());
+  ASSERT_TRUE(server.started());
+  ASSERT_TRUE(connect_to(server));
+  std::vector<char> buf(kLineBufferSize);
+  Clock::time_point start = Clock::now();
+  EXPECT_EQ(net_read_line(0, buf.data(), 300).end, NetEnd::kTimedOut);
+  EXPECT_GE(elapsed_ms(start), 250);
+  EXPECT_LT(elapsed_ms(start), 2000);
+
+  std::atomic<int32_t> stop{0};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(200ms);
+    stop.store(1);
+  });
+  start = Clock::now();
+  EXPECT_EQ(net_read_line(0, buf.data(), -1, stop).end, NetEnd::kStopped);
+  EXPECT_LT(elapsed_ms(start), 1500) << "a stop is seen within a second";
+  stopper.join();
+  silent.release.store(true);
+  net_close(0);
+  server.join();
+}
+
+// More than the socket buffers of both ends can hold.
+const std::string& huge_line() {
+  static const std::string line = std::string(64 << 20, 's') + "\n";
+  return line;
+}
+
+TEST_P(PerMode, StopEndsAWriteThePeerDoesNotRead) {
+  SilentServer silent;
+  TestServer server(options(), silent.script());
+  ASSERT_TRUE(server.started());
+  ASSERT_TRUE(connect_to(server));
+  std::atomic<int32_t> stop{0};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(1s);
+    stop.store(1);
+  });
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(net_send_line(0, huge_line().c_str(), stop), NetEnd::kStopped);
+  EXPECT_LT(elapsed_ms(start), 3000);
+  stopper.join();
+  silent.release.store(true);
+  net_close(0);
+  server.join();
+}
+
+TEST_P(PerMode, WriteGivesUpWhenThePeerStopsReading) {
+  SilentServer silent;
+  TestServer server(options(), silent.script());
+  ASSERT_TRUE(server.started());
+  ASSERT_TRUE(connect_to(server));
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(net_send_line(0, huge_line().c_str()), NetEnd::kTimedOut);
+  EXPECT_GE(elapsed_ms(start), kWriteStallMs);
+  EXPECT_LT(elapsed_ms(start), kWriteStallMs + 5000);
+  silent.release.store(true);
+  net_close(0);
+  server.join();
 }
 
 // The server answers each line with its length; the client waits for the

@@ -1,0 +1,51 @@
+// The submits the pool has not answered yet, by request id, so that a reply
+// is counted only when it answers one of our own shares, and only once.
+// Threads: the session thread records submits, the message reader takes the
+// answered ones; both under the ledger's own short lock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace stratum {
+
+// The first mining.submit id. Submit ids then increase by one for the life
+// of the process, above the handshake's requests (1 to 9).
+inline constexpr int64_t kFirstSubmitId = 100;
+
+struct PendingSubmit {
+  int64_t id = 0;
+  std::string job_id;
+  uint32_t nonce = 0;
+  int64_t sent_ms = 0;  // steady clock
+};
+
+class SubmitLedger {
+ public:
+  // Submits kept waiting for a reply; past this the oldest is forgotten (a
+  // pool that answers nothing must not grow the miner without bound).
+  static constexpr size_t kMaxPending = 4096;
+
+  // The id for the next submit.
+  int64_t next_id();
+  // A submit went out with this id.
+  void sent(PendingSubmit submit);
+  // The submit a reply with this id answers, taken out of the ledger; nothing
+  // for an id we never sent or one already answered.
+  std::optional<PendingSubmit> answered(int64_t id);
+  // Forgets every open submit (the connection they went out on is gone).
+  void clear();
+  size_t pending();
+
+ private:
+  std::mutex lock_;
+  int64_t next_ = kFirstSubmitId;
+  std::deque<PendingSubmit> open_;  // in id order
+};
+
+extern SubmitLedger g_submits;
+
+}  // namespace stratum
