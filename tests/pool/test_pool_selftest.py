@@ -25,7 +25,8 @@ sys.path.insert(0, HERE)
 
 import certs  # noqa: E402
 import poolwork  # noqa: E402
-from poolclient import SUBSCRIBE, StratumClient, find_nonce, submit_line  # noqa: E402
+from poolclient import (CONFIGURE, EXTRANONCE_SUBSCRIBE, SUBSCRIBE, StratumClient,  # noqa: E402
+                        find_nonce, submit_line, suggest_line)
 from vornpool import (ACCEPTED, DUPLICATE, LOW_DIFFICULTY, MALFORMED, MALFORMED_LINES,  # noqa: E402
                       OMIT, STALE, UNAUTHORIZED, Close, Pool, Trickle, oversized_line,
                       unused_port)
@@ -121,11 +122,12 @@ class PowArithmetic(unittest.TestCase):
             ("odd coinb1 digit dropped", notify_params(coinb1="0" * 2049),
              lambda w: len(w.coinb1) == 1024),
             ("coinb1 too long", notify_params(coinb1="0" * 2050), None),
-            ("short ntime", notify_params(ntime="abcd"),
-             lambda w: w.ntime == bytes(4) and w.ntime_hex == "abcd"),
-            ("long ntime", notify_params(ntime="0102030405"),
+            ("short ntime", notify_params(ntime="abcd"), None),
+            ("long ntime", notify_params(ntime="0102030405"), None),
+            ("ntime of 8 digits", notify_params(ntime="01020304"),
              lambda w: w.ntime == bytes([1, 2, 3, 4]) and w.ntime_hex == "01020304"),
-            ("long job id cut", ["x" * 40] + valid[1:], lambda w: w.job_id == "x" * 31),
+            ("40-character job id kept whole", ["x" * 40] + valid[1:],
+             lambda w: w.job_id == "x" * 40),
             ("version not 8 digits", notify_params(version="2000000"), None),
         ]
         for name, params, check in cases:
@@ -224,12 +226,14 @@ class Handshake(PoolTestCase):
     def test_subscribe_reply_variants(self):
         cases = [  # (extranonce1, extranonce2_size, result tail, handshake_ok, en2 bytes used)
             ("deadbeef", 4, ["deadbeef", 4], True, 4),
-            ("abcdef", 4, ["abcdef", 4], False, None),
-            ("0123456789abcdef", 4, ["0123456789abcdef", 4], False, None),
+            ("abcdef", 4, ["abcdef", 4], True, 4),
+            ("0123456789abcdef", 8, ["0123456789abcdef", 8], True, 8),
+            ("abcde", 4, ["abcde", 4], False, None),
             ("deadbeef", 4.9, ["deadbeef", 4.9], True, 4),
             ("deadbeef", True, ["deadbeef", True], True, 1),
-            ("deadbeef", "4", ["deadbeef", "4"], True, 4),
-            ("deadbeef", 2, ["deadbeef", 2], True, 2),
+            ("deadbeef", "4", ["deadbeef", "4"], False, None),
+            ("deadbeef", 16, ["deadbeef", 16], True, 16),
+            ("deadbeef", 17, ["deadbeef", 17], False, None),
             ("deadbeef", OMIT, ["deadbeef"], True, 4),
         ]
         for en1, en2_size, tail, ok, used in cases:
@@ -323,13 +327,15 @@ class Shares(PoolTestCase):
         for name, (job_id, en2, nt, nonce), verdict, code in cases:
             with self.subTest(name):
                 reply = c.submit(WORKER, job_id, en2, nt, nonce)
-                self.assertEqual(reply["id"], 100)
+                self.assertEqual(reply["id"], c.next_submit_id - 1)
+                self.assertEqual(pool.shares()[-1].submit_id, reply["id"])
                 if code is None:
                     self.assertEqual((reply["result"], reply["error"]), (True, None))
                 else:
                     self.assertEqual(reply["error"][0], code)
                 share = pool.shares()[-1]
                 self.assertEqual(share.verdict, verdict)
+                self.assertEqual(share.reason is None, verdict == ACCEPTED, share.reason)
                 self.assertTrue(share.exact_form)
         accepted = pool.shares(ACCEPTED)[0]
         work = poolwork.decode_notify_params(params)
@@ -348,14 +354,22 @@ class Shares(PoolTestCase):
         params = s.latest("mining.notify")["params"]
         nonce = find_nonce(params, s.extranonce1, "00000000", EASY)
         canonical = submit_line(WORKER, params[0], "00000000", params[7], nonce)
-        variants = [canonical,
-                    canonical.replace(b'"params":', b'"params": '),
-                    canonical.replace(b'"00000000"', b'"0000000A"'),
-                    canonical.replace(b'{"id":100,', b'{"id":7,')]
-        for line in variants:
+        variants = [  # (line, exact): the id is any integer from 100 on
+            (canonical, True),
+            (submit_line(WORKER, params[0], "00000000", params[7], nonce, 101), True),
+            (submit_line(WORKER, params[0], "00000000", params[7], nonce, 100000), True),
+            (canonical.replace(b'"params":', b'"params": '), False),
+            (canonical.replace(b'"00000000"', b'"0000000A"'), False),
+            (canonical.replace(b'{"id":100,', b'{"id":7,'), False),
+            (canonical.replace(b'{"id":100,', b'{"id":"100",'), False),
+            (canonical.replace(b'{"id":100,', b'{"id":100.0,'), False),
+            (canonical.replace(b'{"id":100,', b'{"id":99,'), False),
+            (canonical.replace(b'"]}', b'","20000000"]}'), False),   # no rolling granted
+        ]
+        for line, _ in variants:
             c.send(line)
             c.read_line()
-        self.assertEqual([sh.exact_form for sh in pool.shares()], [True, False, False, False])
+        self.assertEqual([sh.exact_form for sh in pool.shares()], [x for _, x in variants])
 
     def test_share_before_authorize_is_unauthorized(self):
         pool = self.pool()
@@ -383,10 +397,14 @@ class Shares(PoolTestCase):
         pool = self.pool()
         c = self.client(pool)
         c.handshake()
-        for value in (0, -1, "0.5", None):
+        for value in (0, -1, "0.5", None, False, 10 ** 400):
             pool.send_set_difficulty(value)
             c.read_json()
+        for raw in (b"1e400", b"-1e400", b"NaN", b"Infinity"):
+            pool.send_raw(b'{"id":null,"method":"mining.set_difficulty","params":[' + raw + b']}\n')
+            c.read_line()
         self.assertEqual(pool.connections()[0].difficulty, EASY)
+        self.assertEqual(pool.config.difficulty, EASY)
         pool.send_set_difficulty(True)
         c.read_json()
         self.assertEqual(pool.connections()[0].difficulty, 1.0)
@@ -397,8 +415,11 @@ class Shares(PoolTestCase):
                 pool = self.pool(extranonce_grace=grace)
                 c = self.client(pool)
                 s = c.handshake()
+                self.assertEqual(c.request(EXTRANONCE_SUBSCRIBE)["result"], True)
                 old = s.extranonce1
-                pool.send_set_extranonce("abc123")          # 6 digits: the miner ignores it
+                pool.send_set_extranonce("abc12")           # 5 digits: the miner ignores it
+                c.read_json()
+                pool.send_set_extranonce("cafebabe", 0)     # size 0: ignored whole
                 c.read_json()
                 self.assertEqual(pool.connections()[0].extranonce1, old)
                 pool.send_set_extranonce("cafebabe", 4)
@@ -428,7 +449,7 @@ class Shares(PoolTestCase):
                 self.assertTrue(pool.shares()[-1].job_replaced)
 
     def test_forced_replies_in_order_then_normal(self):
-        raw = b'{"id":100,"result":true,"error":null,"extra":1}\n'
+        raw = b'{"id":108,"result":true,"error":null,"extra":1}\n'
         forced = ["accept", "stale", "duplicate", "low", "error_object", "false_null", "null",
                   {"result": None, "error": [99, "custom", None]}, raw]
         expected = [
@@ -450,7 +471,7 @@ class Shares(PoolTestCase):
         for i, want in enumerate(expected):
             with self.subTest(reply=i):
                 reply, _, _ = self.mined(c, s, want=False, en2="%08x" % i)
-                self.assertEqual(reply, {"id": 100, **want} if "id" not in want else want)
+                self.assertEqual(reply, {"id": 100 + i, **want} if "id" not in want else want)
         self.assertTrue(all(sh.verdict == LOW_DIFFICULTY for sh in pool.shares()))
         self.assertEqual([sh.forced for sh in pool.shares()], [True] * 9 + [False])
         self.assertEqual(pool.stats.forced_replies, 9)
