@@ -24,12 +24,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import certs  # noqa: E402
+import poolshares  # noqa: E402
 import poolwork  # noqa: E402
+from minerview import CLIENT_VERSION_MASK, Extranonce, MinerView  # noqa: E402
 from poolclient import (CONFIGURE, EXTRANONCE_SUBSCRIBE, SUBSCRIBE, StratumClient,  # noqa: E402
                         find_nonce, submit_line, suggest_line)
 from vornpool import (ACCEPTED, DUPLICATE, LOW_DIFFICULTY, MALFORMED, MALFORMED_LINES,  # noqa: E402
-                      OMIT, STALE, UNAUTHORIZED, Close, Pool, Trickle, oversized_line,
-                      unused_port)
+                      OMIT, REASONS, STALE, UNAUTHORIZED, Close, Pool, Trickle, json_line,
+                      oversized_line, unused_port)
 
 EASY = 1e-7          # a share every few hundred hashes: found in milliseconds
 WORKER = "wallet.worker"
@@ -152,6 +154,217 @@ class PowArithmetic(unittest.TestCase):
                 self.assertTrue(coinb2.startswith(tag + b"\xff\xff\xff\xff\x02"))
                 self.assertIn(b"\x6a\x24\xaa\x21\xa9\xed", coinb2)
                 self.assertTrue(coinb2.endswith(bytes(4)))
+
+
+def subscribe_reply(result) -> bytes:
+    return json_line({"id": 1, "result": result, "error": None})
+
+
+AUTHORIZED = json_line({"id": 2, "result": True, "error": None})
+
+
+def view_after(*lines, configure=None, start=1.0):
+    """A MinerView fed the given lines (bytes, or objects sent as JSON lines);
+    with `configure` the client asked for version rolling and that is the
+    first reply."""
+    view = MinerView(start, 10.0)
+    if configure is not None:
+        view.client_sent_configure(CLIENT_VERSION_MASK)
+        lines = (configure,) + lines
+    for line in lines:
+        view.observe(line if isinstance(line, bytes) else json_line(line))
+    return view
+
+
+def running_view(*lines, start=1.0):
+    """A view past a normal handshake (extranonce1 00000000, size 4)."""
+    return view_after(subscribe_reply([[], "00000000", 4]), AUTHORIZED, *lines, start=start)
+
+
+def notify_line(params):
+    return {"id": None, "method": "mining.notify", "params": params}
+
+
+class ClientModel(unittest.TestCase):
+    """MinerView reads the lines it is sent with the client's rules."""
+
+    def test_extranonce1_lengths_in_the_subscribe_reply(self):
+        for digits in range(0, 35):
+            en1 = ("0123456789abcdef" * 3)[:digits]
+            with self.subTest(digits=digits):
+                view = view_after(subscribe_reply([[], en1, 4]), AUTHORIZED)
+                ok = digits % 2 == 0 and digits <= 32
+                self.assertEqual(view.handshake_ok, ok)
+                if ok:
+                    self.assertEqual(view.extranonce, Extranonce(bytes.fromhex(en1), 4))
+        for bad in ("0g", "zz00", 12345678, None, ["00"]):
+            with self.subTest(en1=bad):
+                self.assertFalse(view_after(subscribe_reply([[], bad, 4]), AUTHORIZED).handshake_ok)
+
+    def test_extranonce2_sizes_in_the_subscribe_reply(self):
+        cases = [(size, size if 1 <= size <= 16 else None) for size in range(0, 18)]
+        cases += [(4.9, 4), (16.9, 16), (0.9, None), (-1, None), (-4.5, None), (True, 1),
+                  (False, None), ("4", None), (None, None), ([4], None), ({"n": 4}, None),
+                  (OMIT, 4)]
+        for value, used in cases:
+            with self.subTest(size=value):
+                result = [[], "00000000"] + ([] if value is OMIT else [value])
+                view = view_after(subscribe_reply(result), AUTHORIZED)
+                self.assertEqual(view.handshake_ok, used is not None)
+                self.assertEqual(view.extranonce.en2_size if view.extranonce else None, used)
+        huge = b'{"id":1,"result":[[],"00000000",1e400],"error":null}\n'
+        self.assertFalse(view_after(huge, AUTHORIZED).handshake_ok)
+
+    def test_set_extranonce_follows_the_same_rules_or_is_ignored_whole(self):
+        cases = [  # (params, (extranonce1 hex, size) afterwards; None: unchanged)
+            (["cafebabe"], ("cafebabe", 4)),
+            (["", 2], ("", 2)),
+            (["ab" * 16, 16], ("ab" * 16, 16)),
+            (["cafebabe", 8.7], ("cafebabe", 8)),
+            (["cafebabe", True], ("cafebabe", 1)),
+            (["ab" * 17, 4], None),
+            (["abc", 4], None),
+            (["cafebabe", 0], None),
+            (["cafebabe", 17], None),
+            (["cafebabe", "8"], None),
+            (["cafebabe", None], None),
+            ([12345678], None),
+            ([], None),
+            (None, None),
+        ]
+        for params, after in cases:
+            with self.subTest(params=params):
+                view = running_view({"id": None, "method": "mining.set_extranonce",
+                                     "params": params})
+                got = (view.extranonce.en1_hex, view.extranonce.en2_size)
+                self.assertEqual(got, after or ("00000000", 4))
+                self.assertEqual(view.previous is not None, after is not None)
+
+    def test_job_ids_are_1_to_255_printable_ascii_bytes(self):
+        cases = [("x" * 255, True), ("x" * 256, False), ("", False), ("j", True),
+                 (" ~", True), ('a"b\\c', True), ("a\x1fb", False), ("a\tb", False),
+                 ("a\x7fb", False), ("a\x00b", False), ("caf\u00e9", False),
+                 ("a\ud800b", False), ("\u2603", False)]
+        for job_id, valid in cases:
+            with self.subTest(job_id=job_id[:12], length=len(job_id)):
+                params = [job_id] + notify_params()[1:]
+                view = running_view(notify_line(params))
+                self.assertEqual(list(view.jobs), [job_id] if valid else [])
+                if valid:   # echoed byte for byte, escaped as JSON needs
+                    submit = [WORKER, job_id, "00000000", "65a1b2c3", "00000000"]
+                    line = ('{"id":100,"method":"mining.submit","params":[%s]}'
+                            % ",".join(json.dumps(x) for x in submit)).encode()
+                    self.assertTrue(poolshares.exact_submit(100, submit, line, False))
+
+    def test_header_fields_must_have_their_exact_lengths(self):
+        cases = [("ntime", n, n == 8) for n in range(0, 11)]
+        cases += [("version", n, n == 8) for n in (7, 8, 9)]
+        cases += [("nbits", n, n == 8) for n in (7, 8, 9)]
+        cases += [("prevhash", n, n == 64) for n in (62, 63, 64, 65, 66)]
+        cases += [("branches", n, n == 64) for n in (62, 63, 64, 65)]
+        for field, digits, valid in cases:
+            with self.subTest(field=field, digits=digits):
+                text = ("9" * 66)[:digits]
+                value = [text] if field == "branches" else text
+                params = notify_params(**{field: value})
+                self.assertEqual(poolwork.decode_notify_params(params) is not None, valid)
+                self.assertEqual(bool(running_view(notify_line(params)).jobs), valid)
+        self.assertIsNone(poolwork.decode_notify_params(notify_params(ntime="zzzzzzzz")))
+
+    def test_only_finite_positive_difficulties_are_taken(self):
+        cases = [(b"1", 1.0), (b"0.5", 0.5), (b"1e-300", 1e-300), (b"1e308", 1e308),
+                 (b"true", 1.0), (b"2", 2.0),
+                 (b"1e400", None), (b"-1e400", None), (b"NaN", None), (b"Infinity", None),
+                 (b"-Infinity", None), (b"0", None), (b"-0.0", None), (b"-1", None),
+                 (b'"0.5"', None), (b"null", None), (b"false", None), (b"[1]", None),
+                 (b"1" + b"0" * 400, None)]
+        for text, taken in cases:
+            with self.subTest(value=text[:12]):
+                line = b'{"id":null,"method":"mining.set_difficulty","params":[' + text + b"]}\n"
+                view = running_view(line, start=3.0)
+                self.assertEqual(view.difficulty, 3.0 if taken is None else taken)
+
+    def test_configure_reply_comes_first_and_decides_the_mask(self):
+        cases = [  # (configure reply, mask in force; None: no rolling)
+            ({"version-rolling": True, "version-rolling.mask": "1fffe000"}, 0x1FFFE000),
+            ({"version-rolling": True, "version-rolling.mask": "ffffffff"}, 0x1FFFE000),
+            ({"version-rolling": True, "version-rolling.mask": "00FFE000"}, 0x00FFE000),
+            ({"version-rolling": True, "version-rolling.mask": "0000ffff"}, 0x0000E000),
+            ({"version-rolling": True, "version-rolling.mask": "e0001fff"}, None),
+            ({"version-rolling": True, "version-rolling.mask": "1fffe00"}, None),
+            ({"version-rolling": True, "version-rolling.mask": 536862720}, None),
+            ({"version-rolling": True}, None),
+            ({"version-rolling": 1, "version-rolling.mask": "1fffe000"}, None),
+            ({"version-rolling": False}, None),
+            (None, None),
+        ]
+        for result, mask in cases:
+            with self.subTest(result=result):
+                reply = {"id": 3, "result": result, "error": None if result else [20, "x", None]}
+                view = view_after(subscribe_reply([[], "00000000", 4]), AUTHORIZED,
+                                  configure=reply)
+                self.assertTrue(view.handshake_ok)
+                self.assertEqual(view.version_mask, mask)
+        with self.subTest("a line that is not JSON is a refusal"):
+            view = view_after(subscribe_reply([[], "00000000", 4]), AUTHORIZED,
+                              configure=b"not json\n")
+            self.assertEqual((view.handshake_ok, view.version_mask), (True, None))
+        with self.subTest("without a configure the first reply is the subscribe reply"):
+            view = view_after({"id": 3, "result": {"version-rolling": True}, "error": None},
+                              subscribe_reply([[], "00000000", 4]), AUTHORIZED)
+            self.assertFalse(view.handshake_ok)
+
+    def test_notifications_before_each_of_three_replies(self):
+        mask = {"id": None, "method": "mining.set_version_mask", "params": ["0000e000"]}
+        diff = {"id": None, "method": "mining.set_difficulty", "params": [2]}
+        granted = {"id": 3, "result": {"version-rolling": True,
+                                       "version-rolling.mask": "1fffe000"}, "error": None}
+        for before, ok in ((32, True), (33, False)):
+            with self.subTest(before=before):
+                # The configure reply's own notifications come first here.
+                view = MinerView(1.0, 10.0)
+                view.client_sent_configure(CLIENT_VERSION_MASK)
+                lines = ([mask] + [diff] * (before - 1) + [granted] + [diff] * before
+                         + [subscribe_reply([[], "00000000", 4])] + [diff] * before + [AUTHORIZED])
+                for line in lines:
+                    view.observe(line if isinstance(line, bytes) else json_line(line))
+                self.assertEqual(view.handshake_ok, ok)
+                if ok:   # the kept mask change took effect after the handshake
+                    self.assertEqual((view.version_mask, view.difficulty), (0x0000E000, 2.0))
+
+    def test_a_resent_identical_job_changes_nothing(self):
+        a = notify_params()
+        b = ["j2"] + notify_params(prevhash="11" * 32)[1:]
+        view = running_view(notify_line(a), notify_line(b))
+        replaced = view.jobs["j1"].replaced_at
+        self.assertIsNotNone(replaced)
+        view.observe(json_line(notify_line(b)))
+        self.assertEqual((list(view.jobs), view.current_job, view.jobs["j1"].replaced_at,
+                          view.jobs["j2"].replaced_at), (["j1", "j2"], "j2", replaced, None))
+        with self.subTest("an older job sent again is switched to"):
+            view.observe(json_line(notify_line(a)))
+            self.assertEqual((view.current_job, view.jobs["j1"].replaced_at), ("j1", None))
+            self.assertIsNotNone(view.jobs["j2"].replaced_at)
+        with self.subTest("the same id with other fields keeps the earlier work"):
+            changed = ["j1"] + notify_params(prevhash="22" * 32)[1:]
+            view.observe(json_line(notify_line(changed)))
+            self.assertEqual([w.prevhash for w, _ in view.jobs["j1"].earlier], [bytes(32)])
+            self.assertEqual(view.jobs["j1"].work.prevhash, bytes([0x22]) * 32)
+
+    def test_suggest_difficulty_number_is_written_shortest(self):
+        cases = [(b"0.001", True), (b"16384", True), (b"1e-05", True), (b"1e+16", True),
+                 (b"0.30000000000000004", True), (b"1.5e-07", True), (b"100", True),
+                 (b"16384.0", False), (b"0.0010", False), (b"0.00001", False), (b"1e-5", False),
+                 (b"1E-05", False), (b"0.3000000000000000444", False), (b"+1", False),
+                 (b"0", False), (b"-1", False), (b'"0.001"', False), (b"true", False)]
+        for text, exact in cases:
+            with self.subTest(number=text):
+                line = b'{"id":4,"method":"mining.suggest_difficulty","params":[' + text + b"]}"
+                self.assertEqual(poolshares.exact_suggest(line), exact)
+        self.assertFalse(poolshares.exact_suggest(
+            b'{"id":5,"method":"mining.suggest_difficulty","params":[0.001]}'))
+        self.assertFalse(poolshares.exact_suggest(
+            b'{"id":4,"method":"mining.suggest_difficulty","params":[0.001,1]}'))
 
 
 class PoolTestCase(unittest.TestCase):
