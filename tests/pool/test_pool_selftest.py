@@ -6,6 +6,7 @@ context manager, so a broken pool fails a test instead of hanging it.
 """
 from __future__ import annotations
 
+import hashlib
 import json
 import math
 import os
@@ -26,7 +27,7 @@ sys.path.insert(0, HERE)
 import certs  # noqa: E402
 import poolshares  # noqa: E402
 import poolwork  # noqa: E402
-from minerview import CLIENT_VERSION_MASK, Extranonce, MinerView  # noqa: E402
+from minerview import CLIENT_VERSION_MASK, Extranonce, MinerView, parse_line  # noqa: E402
 from poolclient import (CONFIGURE, EXTRANONCE_SUBSCRIBE, SUBSCRIBE, StratumClient,  # noqa: E402
                         find_nonce, submit_line, suggest_line)
 from vornpool import (ACCEPTED, DUPLICATE, LOW_DIFFICULTY, MALFORMED, MALFORMED_LINES,  # noqa: E402
@@ -733,6 +734,439 @@ class Shares(PoolTestCase):
         self.assertEqual(len(set(ids)), 3)
 
 
+def independent_digest(params, en1_hex, en2_hex, nonce, version):
+    """SHA-256d of the header a rolled share stands for, put together here from
+    the notify's text with hashlib and struct only (not the pool's code)."""
+    def dsha(data):
+        return hashlib.sha256(hashlib.sha256(data).digest()).digest()
+    _, prevhash, coinb1, coinb2, branches, _, nbits, ntime = params[:8]
+    root = dsha(bytes.fromhex(coinb1 + en1_hex + en2_hex + coinb2))
+    for branch in branches:
+        root = dsha(root + bytes.fromhex(branch))
+    prev = bytes.fromhex(prevhash)
+    header = (struct.pack("<I", version)
+              + b"".join(prev[i:i + 4][::-1] for i in range(0, 32, 4)) + root
+              + bytes.fromhex(ntime)[::-1] + struct.pack("<II", int(nbits, 16), nonce))
+    return dsha(header)
+
+
+def rolled_nonce(params, en1_hex, en2_hex, version):
+    """A nonce that meets EASY with `version` in the header but not with the
+    job's own version, so a pool that ignores the version bits rejects it."""
+    target = int(float(0xFFFF << 208) / EASY)
+    job_version = int(params[5], 16)
+    for nonce in range(1 << 16):
+        def meets(v):
+            return int.from_bytes(independent_digest(params, en1_hex, en2_hex, nonce, v),
+                                  "little") <= target
+        if meets(version) and not meets(job_version):
+            return nonce
+    raise RuntimeError("no nonce found")
+
+
+class VersionRolling(PoolTestCase):
+    def test_configure_answers(self):
+        granted = {"version-rolling": True, "version-rolling.mask": "1fffe000"}
+        cases = [  # (config, reply result or error, mask in force)
+            ({}, ("result", granted), "1fffe000"),
+            ({"version_mask": "ffffffff"},
+             ("result", {"version-rolling": True, "version-rolling.mask": "ffffffff"}), "1fffe000"),
+            ({"version_mask": "00ffe000"},
+             ("result", {"version-rolling": True, "version-rolling.mask": "00ffe000"}), "00ffe000"),
+            ({"version_rolling": "refuse"}, ("result", {"version-rolling": False}), None),
+            ({"version_rolling": "error"}, ("error", [20, "Other/Unknown", None]), None),
+            ({"version_rolling": "unknown_method"}, ("error", [20, "Unknown method", None]), None),
+        ]
+        for config, (key, value), mask in cases:
+            with self.subTest(**config):
+                pool = self.pool(**config)
+                c = self.client(pool)
+                s = c.handshake(version_rolling=True)
+                other = "error" if key == "result" else "result"
+                self.assertEqual(s.configure_reply, {"id": 3, key: value, other: None})
+                info = pool.connections()[0]
+                self.assertEqual((info.configure_exact, info.version_rolling_asked,
+                                  info.version_rolling_min_bits, info.handshake_ok),
+                                 (True, "1fffe000", 2, True))
+                self.assertEqual(info.version_rolling_answer, config.get("version_rolling", "grant"))
+                self.assertEqual(info.version_mask, mask)
+                self.assertEqual(s.version_mask, None if mask is None else int(mask, 16))
+        with self.subTest("no answer: the subscribe reply is taken for it"):
+            pool = self.pool(version_rolling="silent")
+            c = self.client(pool)
+            c.send(CONFIGURE + SUBSCRIBE)
+            c.read_reply([])
+            c.send(b'{"id":2,"method":"mining.authorize","params":["w.x","x"]}\n')
+            c.read_reply([])
+            self.assertFalse(pool.connections()[0].handshake_ok)
+
+    def test_rolled_shares_are_verified_with_the_bits_inside_the_mask(self):
+        pool = self.pool()
+        c = self.client(pool)
+        s = c.handshake(version_rolling=True)
+        params = s.latest("mining.notify")["params"]
+        bits = 0x0A5A6000                       # inside 1fffe000
+        version = (int(params[5], 16) & ~0x1FFFE000) | bits
+        nonce = rolled_nonce(params, s.extranonce1, "00000001", version)
+        reply = c.submit(WORKER, params[0], "00000001", params[7], nonce, version_bits=bits)
+        self.assertEqual((reply["result"], reply["error"]), (True, None))
+        share = pool.shares()[-1]
+        self.assertEqual((share.verdict, share.version_bits, share.version, share.version_mask,
+                          share.mask_previous, share.exact_form),
+                         (ACCEPTED, "%08x" % bits, "%08x" % version, "1fffe000", False, True))
+        self.assertEqual(share.digest,
+                         independent_digest(params, s.extranonce1, "00000001", nonce, version).hex())
+        self.assertEqual(pool.stats.version_rolled, 1)
+        unrolled = find_nonce(params, s.extranonce1, "00000003", EASY)
+        cases = [  # (en2, sixth param as sent, nonce, verdict, reason, exact form)
+            ("00000002", "3fffe000", nonce, MALFORMED, "version_bits_mask", True),
+            ("00000002", "20000000", nonce, MALFORMED, "version_bits_mask", True),
+            ("00000002", "0a5a600", nonce, MALFORMED, "version_bits_text", False),
+            ("00000002", None, nonce, LOW_DIFFICULTY, "low", False),
+            ("00000003", None, unrolled, ACCEPTED, None, False),     # BIP 310: bits optional
+            ("00000001", "%08X" % bits, nonce, DUPLICATE, "duplicate", False),
+        ]
+        for en2, sixth, n, verdict, reason, exact in cases:
+            with self.subTest(en2=en2, bits=sixth):
+                tail = "" if sixth is None else ',"%s"' % sixth
+                c.send(('{"id":%d,"method":"mining.submit","params":["%s","%s","%s","%s","%08x"%s]}\n'
+                        % (c.next_submit_id, WORKER, params[0], en2, params[7], n, tail)).encode())
+                c.next_submit_id += 1
+                reply = c.read_json()
+                share = pool.shares()[-1]
+                self.assertEqual((share.verdict, share.reason, share.exact_form),
+                                 (verdict, REASONS.get(reason), exact))
+                if verdict != ACCEPTED:
+                    self.assertEqual(reply["error"][0], {MALFORMED: 20, LOW_DIFFICULTY: 23,
+                                                         DUPLICATE: 22}[verdict])
+
+    def test_version_bits_without_rolling_are_malformed(self):
+        pool = self.pool(version_rolling="refuse")
+        c = self.client(pool)
+        s = c.handshake(version_rolling=True)
+        params = s.latest("mining.notify")["params"]
+        nonce = find_nonce(params, s.extranonce1, "00000000", EASY)
+        reply = c.submit(WORKER, params[0], "00000000", params[7], nonce, version_bits=0)
+        self.assertEqual(reply["error"][0], 20)
+        share = pool.shares()[-1]
+        self.assertEqual((share.verdict, share.reason, share.exact_form),
+                         (MALFORMED, REASONS["version_bits_unasked"], False))
+
+    def test_mask_change_keeps_the_previous_mask_for_the_grace(self):
+        for grace, old_verdict in ((10.0, ACCEPTED), (0.0, MALFORMED)):
+            with self.subTest(grace=grace):
+                pool = self.pool(version_mask_grace=grace)
+                c = self.client(pool)
+                s = c.handshake(version_rolling=True)
+                params = s.latest("mining.notify")["params"]
+                for ignored in ("0000e00", "xyz", 57344):
+                    pool.send_set_version_mask(ignored)
+                    c.read_json()
+                self.assertEqual(pool.connections()[0].version_mask, "1fffe000")
+                pool.send_set_version_mask("ffff0000")   # the client's request limits it
+                self.assertEqual(c.read_json()["params"], ["ffff0000"])
+                self.assertEqual(pool.connections()[0].version_mask, "1fff0000")
+                pool.send_set_version_mask("0000e000")
+                c.read_json()
+                self.assertEqual(pool.connections()[0].version_mask, "0000e000")
+                # Mined before the change: bits only the previous mask holds.
+                old_bits = 0x00FF0000
+                version = (int(params[5], 16) & ~0x1FFF0000) | old_bits
+                nonce = rolled_nonce(params, s.extranonce1, "00000001", version)
+                c.submit(WORKER, params[0], "00000001", params[7], nonce, version_bits=old_bits)
+                share = pool.shares()[-1]
+                self.assertEqual(share.verdict, old_verdict)
+                if old_verdict == ACCEPTED:
+                    self.assertEqual((share.mask_previous, share.version_mask, share.version),
+                                     (True, "1fff0000", "%08x" % version))
+                new_bits = 0x0000A000
+                version = (int(params[5], 16) & ~0x0000E000) | new_bits
+                nonce = rolled_nonce(params, s.extranonce1, "00000002", version)
+                reply = c.submit(WORKER, params[0], "00000002", params[7], nonce,
+                                 version_bits=new_bits)
+                self.assertTrue(reply["result"])
+                self.assertEqual((pool.shares()[-1].mask_previous,
+                                  pool.shares()[-1].version_mask), (False, "0000e000"))
+
+
+class Extensions(PoolTestCase):
+    def test_suggest_difficulty_answers_and_the_set_difficulty_that_follows(self):
+        true, error = {"result": True, "error": None}, {"result": None,
+                                                       "error": [20, "Not supported", None]}
+        cases = [  # (reply, follow, the reply expected, difficulty afterwards)
+            ("true", True, true, EASY),
+            ("error", True, error, EASY),
+            ("silent", True, None, EASY),
+            ("true", False, true, 16384),
+        ]
+        for reply, follow, expected, after in cases:
+            with self.subTest(reply=reply, follow=follow):
+                pool = self.pool(difficulty=16384, suggest_difficulty_reply=reply,
+                                 follow_suggested_difficulty=follow)
+                c = self.client(pool)
+                s = c.handshake()
+                self.assertEqual(pool.connections()[0].difficulty, 16384)
+                c.send(suggest_line("1e-07"))
+                if expected is not None:
+                    self.assertEqual(c.read_json(), {"id": 4, **expected})
+                if follow:
+                    self.assertEqual(c.read_json()["params"], [EASY])
+                else:
+                    self.assertTrue(c.nothing_within(0.2))
+                info = pool.connections()[0]
+                self.assertEqual((info.suggest_exact, info.suggest_text, info.suggested_difficulty,
+                                  info.suggest_before_authorize, info.difficulty),
+                                 (True, "1e-07", EASY, False, after))
+                reply_, _, _ = self.mined(c, s)
+                self.assertEqual(reply_["result"] is True, after == EASY)
+
+    def test_suggest_difficulty_before_authorize_applies_after_it(self):
+        pool = self.pool(difficulty=16384, follow_suggested_difficulty=True,
+                         suggest_difficulty_reply="silent", early_notifications=0)
+        c = self.client(pool)
+        c.send(SUBSCRIBE)
+        c.read_line()
+        c.send(suggest_line("0.001"))
+        c.send(b'{"id":2,"method":"mining.authorize","params":["w.x","x"]}\n')
+        got = [json.loads(c.read_line()) for _ in range(4)]
+        self.assertEqual([m.get("method", "reply") for m in got],
+                         ["reply", "mining.set_difficulty", "mining.notify", "mining.set_difficulty"])
+        self.assertEqual((got[1]["params"], got[3]["params"]), ([16384], [0.001]))
+        info = pool.connections()[0]
+        self.assertEqual((info.suggest_before_authorize, info.suggest_exact, info.difficulty),
+                         (True, True, 0.001))
+
+    def test_extranonce_subscribe_answers(self):
+        cases = [("true", {"result": True, "error": None}, True),
+                 ("error", {"result": None, "error": [20, "Not supported", None]}, False),
+                 ("silent", None, False)]
+        for reply, expected, subscribed in cases:
+            with self.subTest(reply=reply):
+                pool = self.pool(extranonce_subscribe_reply=reply)
+                c = self.client(pool)
+                c.handshake()
+                c.send(EXTRANONCE_SUBSCRIBE)
+                if expected is None:
+                    self.assertTrue(c.nothing_within(0.2))
+                else:
+                    self.assertEqual(c.read_json(), {"id": 5, **expected})
+                info = pool.connections()[0]
+                self.assertEqual((info.extranonce_subscribe_exact, info.extranonce_subscribed),
+                                 (True, subscribed))
+
+    def test_set_extranonce_reaches_only_subscribed_clients_unless_told(self):
+        pool = self.pool()
+        subscribed, other = self.client(pool), self.client(pool)
+        subscribed.handshake()
+        other.handshake()
+        subscribed.request(EXTRANONCE_SUBSCRIBE)
+        self.assertEqual(pool.send_set_extranonce("cafebabe", 4), 1)
+        self.assertEqual(subscribed.read_json()["params"], ["cafebabe", 4])
+        self.assertTrue(other.nothing_within(0.2))
+        self.assertEqual(pool.send_set_extranonce("cafebabe", 4, conn=2), 0)
+        pool.configure(set_extranonce_unsubscribed=True)
+        self.assertEqual(pool.send_set_extranonce("0badf00d"), 2)
+        self.assertEqual(other.read_json()["params"], ["0badf00d"])
+        self.assertEqual(pool.connection(2).extranonce1, "0badf00d")
+
+    def test_client_reconnect_forms_and_the_connection_that_follows(self):
+        for form in ("no params", "number port", "string port"):
+            with self.subTest(form):
+                primary, secondary = self.pool(), self.pool()
+                params = {"no params": [], "number port": ["127.0.0.1", secondary.port, 0],
+                          "string port": ["localhost", str(secondary.port), 1]}[form]
+                target = primary if form == "no params" else secondary
+                c = self.client(primary)
+                c.handshake()
+                self.assertEqual(primary.send_client_reconnect(params), 1)
+                self.assertEqual(c.read_line() + b"\n", json_line(
+                    {"id": None, "method": "client.reconnect", "params": params}))
+                c.close()
+                follower = self.client(target)
+                follower.handshake()
+                new = target.connections()[-1]
+                self.assertEqual(new.redirected_from, (primary.port, 1))
+                self.assertEqual(len(target.events("redirected")), 1)
+                self.assertEqual(primary.connection(1).reconnects_sent, (tuple(params),))
+                unrelated = self.client(primary)
+                unrelated.handshake()
+                self.assertIsNone(primary.connections()[-1].redirected_from)
+
+    def test_client_that_ignores_reconnect_is_closed(self):
+        for how in ("close_after", "drop_next_share"):
+            with self.subTest(how):
+                pool = self.pool()
+                c = self.client(pool)
+                s = c.handshake()
+                pool.send_client_reconnect(["127.0.0.1", pool.port, 0],
+                                           **{how: 0.2 if how == "close_after" else True})
+                self.assertEqual(c.read_json()["method"], "client.reconnect")
+                if how == "drop_next_share":
+                    params = s.latest("mining.notify")["params"]
+                    nonce = find_nonce(params, s.extranonce1, "00000000", EASY)
+                    c.send(submit_line(WORKER, params[0], "00000000", params[7], nonce))
+                self.assertEqual(c.read_line(timeout=3), b"")
+                self.assertTrue(pool.wait_for(lambda: pool.connections()[0].closed, 3))
+                reason = pool.connections()[0].close_reason
+                if how == "drop_next_share":
+                    self.assertEqual(reason, "ignored client.reconnect")
+                    share = pool.shares()[0]
+                    self.assertEqual((share.verdict, share.dropped, share.reply),
+                                     (ACCEPTED, True, b""))
+                    self.assertEqual(pool.stats.dropped, 1)
+                else:
+                    self.assertEqual(reason, "closed after client.reconnect")
+
+    def test_reconnect_points_only_at_loopback(self):
+        pool = self.pool()
+        for host in ("example.com", "10.0.0.1", "0.0.0.0", "127.0.0.2", None):
+            with self.subTest(host=host), self.assertRaises(ValueError):
+                pool.send_client_reconnect([host, 3333, 0])
+        for host in ("localhost", "127.0.0.1", "::1"):
+            self.assertEqual(pool.send_client_reconnect([host, 3333, 0]), 0)
+
+    def test_show_message_and_ping(self):
+        pool = self.pool()
+        c = self.client(pool)
+        c.handshake()
+        pool.send_show_message("maintenance at noon")
+        self.assertEqual(c.read_line(),
+                         b'{"id":null,"method":"client.show_message","params":["maintenance at noon"]}')
+        first = pool.send_ping()
+        self.assertEqual(json.loads(c.read_line()), {"id": first, "method": "mining.ping",
+                                                     "params": []})
+        pong = b'{"id":%d,"result":"pong","error":null}' % first
+        c.send(pong + b"\n")
+        self.assertTrue(pool.wait_for(lambda: pool.connection(1).ping_replies == (pong,), 3))
+        self.assertTrue(c.nothing_within(0.2), "the pool does not answer a pong")
+        second = pool.send_ping()              # left unanswered
+        self.assertNotEqual(second, first)
+        c.read_line()
+        self.assertEqual(pool.send_ping(None), None)
+        self.assertEqual(json.loads(c.read_line())["id"], None)
+        info = pool.connection(1)
+        self.assertEqual((info.pings_sent, info.ping_replies, info.client_replies),
+                         ((first, second, None), (pong,), 1))
+
+    def test_resend_job_is_byte_for_byte_and_restarts_nothing(self):
+        pool = self.pool()
+        c = self.client(pool)
+        s = c.handshake()
+        reply, _, _ = self.mined(c, s, en2="00000001")
+        self.assertTrue(reply["result"])
+        self.assertEqual(pool.resend_job(), 1)
+        resent = c.read_line() + b"\n"
+        notifies = [e.data for e in pool.events("send", 1) if b'"method":"mining.notify"' in e.data]
+        self.assertEqual(notifies, [resent, resent])
+        self.assertEqual(resent, pool.current_job_line())
+        reply, _, _ = self.mined(c, s, en2="00000001")
+        self.assertEqual(reply["error"][0], 22, "the same work: still a duplicate")
+        reply, _, _ = self.mined(c, s, en2="00000002")
+        self.assertTrue(reply["result"])
+        self.assertFalse(pool.shares()[-1].job_replaced)
+
+
+class HostileModes(PoolTestCase):
+    def raw_handshake(self, c):
+        """Subscribe and authorize; the two reply lines, whatever they hold."""
+        def reply_line():
+            while True:
+                line = c.read_line()
+                msg = parse_line(line)
+                if not (isinstance(msg, dict) and isinstance(msg.get("method"), str)):
+                    return msg
+        c.send(SUBSCRIBE)
+        sub = reply_line()
+        c.send(b'{"id":2,"method":"mining.authorize","params":["w.x","x"]}\n')
+        return sub, reply_line()
+
+    def test_stop_reading_fills_the_window_and_still_sends(self):
+        cases = [("after the handshake", {"stop_reading": "after_first_job"}),
+                 ("on request", {"receive_buffer": 4096})]
+        for label, config in cases:
+            with self.subTest(label):
+                pool = self.pool(**config)
+                c = self.client(pool, send_buffer=4096)
+                c.handshake()
+                if "stop_reading" not in config:
+                    self.assertEqual(pool.stop_reading(), 1)
+                self.assertTrue(pool.wait_for(lambda: pool.connection(1).reading_stopped, 3))
+                chunk = b'{"id":null,"method":"client.noise","params":[]}\n' * 20
+                written, blocked = c.write_until_blocked(chunk, max_bytes=16 << 20, seconds=10)
+                self.assertTrue(blocked, f"{written} bytes went out without blocking")
+                self.assertLess(written, 1 << 20)
+                self.assertEqual(pool.send_raw(b"still open\n"), 1)
+                self.assertEqual(c.read_line(), b"still open")
+                self.assertEqual(pool.stats.lines_received, 2)
+
+    def test_silent_after_the_handshake_sends_nothing_more(self):
+        pool = self.pool(silent_after_handshake=True, job_interval=0.1)
+        c = self.client(pool)
+        sub, auth = self.raw_handshake(c)
+        self.assertEqual(auth["result"], True)
+        pool.new_job()
+        self.assertEqual(pool.send_set_difficulty(1.0), 0)
+        c.send(suggest_line("1") + EXTRANONCE_SUBSCRIBE
+               + submit_line(WORKER, "1", "00000000", "00000000", 1)
+               + b'{"id":9,"method":"mining.unknown","params":[]}\n')
+        self.assertTrue(c.nothing_within(0.5))
+        info = pool.connection(1)
+        self.assertEqual((info.lines_sent, info.handshake_ok, pool.stats.submits), (2, True, 1))
+        self.assertEqual(pool.send_raw(b"named\n", conn=1), 1)
+        self.assertEqual(c.read_line(), b"named")
+
+    def test_primary_fails_every_handshake_while_the_secondary_works(self):
+        flavours = [{"extranonce1": "xyz"}, {"extranonce1": "00" * 17},
+                    {"extranonce2_size": 0}, {"extranonce2_size": 17},
+                    {"authorize_result": False},
+                    {"subscribe_reply_raw": b'{"id":1,"result":null,"error":[20,"x",null]}\n'},
+                    {"authorize_reply_raw": b"not json\n"}]
+        for flavour in flavours:
+            with self.subTest(**{k: repr(v) for k, v in flavour.items()}):
+                primary, secondary = self.pool(**flavour), self.pool()
+                for _ in range(2):
+                    self.raw_handshake(self.client(primary))
+                self.assertTrue(primary.wait_for(
+                    lambda: [i.handshake_ok for i in primary.connections()] == [False, False], 3))
+                c = self.client(secondary)
+                reply, _, _ = self.mined(c, c.handshake())
+                self.assertTrue(reply["result"])
+                self.assertTrue(secondary.connection(1).handshake_ok)
+
+    def test_replies_with_chosen_ids(self):
+        pool = self.pool()
+        c = self.client(pool)
+        s = c.handshake()
+        pool.force_replies([{"id": 999, "result": True, "error": None},
+                            ("accept", "accept"),
+                            b'{"id":100,"result":true,"error":null}\n'])
+        got = []
+        for en2 in ("00000001", "00000002", "00000003"):
+            params = s.latest("mining.notify")["params"]
+            nonce = find_nonce(params, s.extranonce1, en2, EASY)
+            c.send(submit_line(WORKER, params[0], en2, params[7], nonce, c.next_submit_id))
+            c.next_submit_id += 1
+            got.append(json.loads(c.read_line())["id"])
+        got.append(json.loads(c.read_line())["id"])
+        self.assertEqual(got, [999, 101, 101, 100])
+        self.assertEqual([sh.submit_id for sh in pool.shares()], [100, 101, 102])
+
+    def test_block_candidate_below_the_share_target_is_recorded_as_such(self):
+        pool = self.pool(difficulty=1e6, nbits="207fffff")
+        c = self.client(pool)
+        s = c.handshake()
+        params = s.latest("mining.notify")["params"]
+        work = poolwork.decode_notify_params(params)
+        nonce = next(n for n in range(64) if poolwork.meets(
+            poolwork.share_digest(work, bytes.fromhex(s.extranonce1), bytes(4), work.ntime, n),
+            work.network_target))
+        reply = c.submit(WORKER, params[0], "00000000", params[7], nonce)
+        self.assertTrue(reply["result"])
+        share = pool.shares()[0]
+        self.assertEqual((share.matched, share.block), ("network", True))
+        self.assertEqual((pool.stats.network_only, pool.stats.blocks), (1, 1))
+
+
 class Faults(PoolTestCase):
     def test_injected_lines_arrive_in_order(self):
         big = oversized_line(9000)
@@ -833,6 +1267,32 @@ class Tls(certs.PkiFixture, PoolTestCase):
                     self.client(pool, tls=self.context(), server_hostname=server_name)
                 self.assertTrue(pool.wait_for(lambda: pool.stats.tls_failed == 1, 5))
                 self.assertIsNotNone(pool.connections()[0].tls_error)
+
+    def test_silent_modes_with_and_without_tls(self):
+        authorize = b'{"id":2,"method":"mining.authorize","params":["w.x","x"]}\n'
+        cases = [  # (config, replies the client gets before the silence, lines it sends)
+            ({"silent": True}, 0, [SUBSCRIBE]),
+            ({"silent_authorize": True}, 1, [SUBSCRIBE, authorize]),
+            ({"mute": True}, 0, [CONFIGURE, SUBSCRIBE, authorize, suggest_line("1")]),
+        ]
+        for config, replies, lines in cases:
+            for tls in (False, True):
+                with self.subTest(tls=tls, **config):
+                    pool = self.pool(early_notifications=0,
+                                     **config, **({"tls": self.pki.localhost} if tls else {}))
+                    c = self.client(pool, **({"tls": self.context(),
+                                              "server_hostname": "localhost"} if tls else {}))
+                    for line in lines:
+                        c.send(line)
+                        if line == SUBSCRIBE and replies:
+                            self.assertEqual(json.loads(c.read_line())["id"], 1)
+                    self.assertTrue(c.nothing_within(0.3))
+                    self.assertTrue(pool.wait_for(
+                        lambda: len(pool.received_lines()) == len(lines), 3))
+                    info = pool.connections()[0]
+                    self.assertEqual((info.tls, info.tls_version is not None, info.lines_sent,
+                                      info.handshake_ok, info.authorized),
+                                     (tls, tls, replies, None, False))
 
     def test_partial_wildcard_matches_only_when_partial_wildcards_are_allowed(self):
         pair = self.pki.partial_wildcard
