@@ -429,7 +429,7 @@ class Pool:
 
     def send_ping(self, msg_id: Any = OMIT, conn: int | None = None) -> Any:
         """mining.ping as a request (an id, by default a fresh number from
-        1000 on; None makes it a notification).  Returns the id; the
+        1001 on; None makes it a notification).  Returns the id; the
         client's answers land in ConnectionInfo.ping_replies."""
         if msg_id is OMIT:
             with self._lock:
