@@ -441,10 +441,10 @@ class Connection:
         # Sends may target the connection from now on; they queue up behind
         # the rest of this handshake, which runs on this thread.
         first_time = authorized and not self.ready
+        if first_time and cfg.silent_after_handshake:
+            self.quiet = True       # before ready: no broadcast may slip in between
         self.ready = self.ready or authorized
         self._write(reply)
-        if first_time and cfg.silent_after_handshake:
-            self.quiet = True
         self._moment("after_authorize_reply")
         if first_time and not self.quiet:
             pending = self._pending_first_job
@@ -462,16 +462,14 @@ class Connection:
 
     # -- extension requests --------------------------------------------------
 
-    def _simple_answer(self, how: str, msg_id: Any, request: str) -> bool:
-        """Answer true, an error, or nothing; True when the answer was true."""
+    def _simple_answer(self, how: str, msg_id: Any, request: str) -> None:
+        """Answer true, an error, or nothing."""
         if how == "true":
             self._answer({"id": msg_id, "result": True, "error": None})
-            return not self.quiet
-        if how == "error":
+        elif how == "error":
             self._answer({"id": msg_id, "result": None, "error": [20, "Not supported", None]})
         else:
             self._pool._log(self.id, "silent", request=request)
-        return False
 
     def _on_suggest_difficulty(self, msg_id: Any, params: Any, line: bytes) -> None:
         cfg = self._pool.config
@@ -488,12 +486,15 @@ class Connection:
                 self._pending_suggestion = value
 
     def _on_extranonce_subscribe(self, msg_id: Any, params: Any, line: bytes) -> None:
+        how = self._pool.config.extranonce_subscribe_reply
         self._pool._count(extranonce_subscribes=1)
+        # Recorded before the answer goes out: a test that has read the
+        # answer may send set_extranonce at once.
         self._update(extranonce_subscribe_line=line,
-                     extranonce_subscribe_exact=line == EXTRANONCE_SUBSCRIBE_LINE)
-        if self._simple_answer(self._pool.config.extranonce_subscribe_reply, msg_id,
-                               "mining.extranonce.subscribe"):
-            self._update(extranonce_subscribed=True)
+                     extranonce_subscribe_exact=line == EXTRANONCE_SUBSCRIBE_LINE,
+                     extranonce_subscribed=self.info.extranonce_subscribed
+                     or (how == "true" and not self.quiet))
+        self._simple_answer(how, msg_id, "mining.extranonce.subscribe")
 
     # -- shares --------------------------------------------------------------
 
