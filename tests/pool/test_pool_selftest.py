@@ -143,15 +143,15 @@ class PowArithmetic(unittest.TestCase):
                     self.assertTrue(check(work), work)
 
     def test_coinbase_leaves_room_for_the_extranonces(self):
-        for en2_size in (1, 4):
-            with self.subTest(en2_size=en2_size):
+        for en1_size, en2_size in ((4, 1), (4, 4), (0, 8), (16, 16)):
+            with self.subTest(en1_size=en1_size, en2_size=en2_size):
                 tag = b"/vornpool/"
                 coinb1, coinb2 = poolwork.coinbase_parts(840_001, en2_size, tag, bytes(20),
-                                                         bytes(32))
+                                                         bytes(32), en1_size=en1_size)
                 height_push = bytes.fromhex("0341d10c")   # 840001 little-endian
                 self.assertTrue(coinb1.endswith(height_push))
                 script_len = coinb1[-len(height_push) - 1]
-                self.assertEqual(script_len, len(height_push) + 4 + en2_size + len(tag))
+                self.assertEqual(script_len, len(height_push) + en1_size + en2_size + len(tag))
                 self.assertTrue(coinb2.startswith(tag + b"\xff\xff\xff\xff\x02"))
                 self.assertIn(b"\x6a\x24\xaa\x21\xa9\xed", coinb2)
                 self.assertTrue(coinb2.endswith(bytes(4)))
@@ -788,7 +788,8 @@ class VersionRolling(PoolTestCase):
                 self.assertEqual((info.configure_exact, info.version_rolling_asked,
                                   info.version_rolling_min_bits, info.handshake_ok),
                                  (True, "1fffe000", 2, True))
-                self.assertEqual(info.version_rolling_answer, config.get("version_rolling", "grant"))
+                self.assertEqual(info.version_rolling_answer,
+                                 config.get("version_rolling", "grant"))
                 self.assertEqual(info.version_mask, mask)
                 self.assertEqual(s.version_mask, None if mask is None else int(mask, 16))
         with self.subTest("no answer: the subscribe reply is taken for it"):
@@ -814,8 +815,8 @@ class VersionRolling(PoolTestCase):
         self.assertEqual((share.verdict, share.version_bits, share.version, share.version_mask,
                           share.mask_previous, share.exact_form),
                          (ACCEPTED, "%08x" % bits, "%08x" % version, "1fffe000", False, True))
-        self.assertEqual(share.digest,
-                         independent_digest(params, s.extranonce1, "00000001", nonce, version).hex())
+        expected = independent_digest(params, s.extranonce1, "00000001", nonce, version)
+        self.assertEqual(share.digest, expected.hex())
         self.assertEqual(pool.stats.version_rolled, 1)
         unrolled = find_nonce(params, s.extranonce1, "00000003", EASY)
         cases = [  # (en2, sixth param as sent, nonce, verdict, reason, exact form)
@@ -828,9 +829,10 @@ class VersionRolling(PoolTestCase):
         ]
         for en2, sixth, n, verdict, reason, exact in cases:
             with self.subTest(en2=en2, bits=sixth):
-                tail = "" if sixth is None else ',"%s"' % sixth
-                c.send(('{"id":%d,"method":"mining.submit","params":["%s","%s","%s","%s","%08x"%s]}\n'
-                        % (c.next_submit_id, WORKER, params[0], en2, params[7], n, tail)).encode())
+                line = submit_line(WORKER, params[0], en2, params[7], n, c.next_submit_id)
+                if sixth is not None:
+                    line = line.replace(b'"]}', b'","%s"]}' % sixth.encode())
+                c.send(line)
                 c.next_submit_id += 1
                 reply = c.read_json()
                 share = pool.shares()[-1]
@@ -930,7 +932,8 @@ class Extensions(PoolTestCase):
         c.send(b'{"id":2,"method":"mining.authorize","params":["w.x","x"]}\n')
         got = [json.loads(c.read_line()) for _ in range(4)]
         self.assertEqual([m.get("method", "reply") for m in got],
-                         ["reply", "mining.set_difficulty", "mining.notify", "mining.set_difficulty"])
+                         ["reply", "mining.set_difficulty", "mining.notify",
+                          "mining.set_difficulty"])
         self.assertEqual((got[1]["params"], got[3]["params"]), ([16384], [0.001]))
         info = pool.connections()[0]
         self.assertEqual((info.suggest_before_authorize, info.suggest_exact, info.difficulty),
@@ -1030,8 +1033,8 @@ class Extensions(PoolTestCase):
         c = self.client(pool)
         c.handshake()
         pool.send_show_message("maintenance at noon")
-        self.assertEqual(c.read_line(),
-                         b'{"id":null,"method":"client.show_message","params":["maintenance at noon"]}')
+        self.assertEqual(c.read_line(), b'{"id":null,"method":"client.show_message",'
+                                        b'"params":["maintenance at noon"]}')
         first = pool.send_ping()
         self.assertEqual(json.loads(c.read_line()), {"id": first, "method": "mining.ping",
                                                      "params": []})
