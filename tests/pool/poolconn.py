@@ -369,7 +369,9 @@ class Connection:
         elif answer in ("grant", "refuse"):
             result = {"version-rolling": False}
         elif answer == "error":
-            self._answer({"id": msg_id, "result": None, "error": list(cfg.configure_error)})
+            error = cfg.configure_error
+            self._answer({"id": msg_id, "result": None,
+                          "error": list(error) if isinstance(error, tuple) else error})
             return
         elif answer == "unknown_method":
             self._answer({"id": msg_id, "result": None, "error": [20, "Unknown method", None]})
