@@ -47,8 +47,16 @@ class Trickle:
     delay: float = 0.05
 
 
+@dataclass(frozen=True)
+class StopReading:
+    """Stop reading the socket for good; the connection stays open and can
+    still send.  What the client writes from then on fills the pool's
+    receive window (see PoolConfig.receive_buffer) and then the client's
+    send buffer."""
+
+
 # bytes are sent verbatim (include the line feed yourself).
-Action = Union[bytes, Pause, Close, Trickle]
+Action = Union[bytes, Pause, Close, Trickle, StopReading]
 
 # The moments at which `PoolConfig.inject` actions run, in connection order.
 MOMENTS = ("connect", "before_subscribe_reply", "after_subscribe_reply",
@@ -112,8 +120,30 @@ FORCED_REPLIES: dict[str, dict] = {
     "null": {"result": None, "error": None},
 }
 
-# A forced reply: a FORCED_REPLIES name, a body dict (id added), or raw bytes.
-ForcedReply = Union[str, dict, bytes]
+# A forced reply: a FORCED_REPLIES name, a body dict (the request's id added
+# unless the dict has its own "id"), raw bytes, or a tuple of these sent one
+# after another (e.g. two replies to one submit).
+ForcedReply = Union[str, dict, bytes, tuple]
+
+# Answers the pool can give to the extension requests.
+VERSION_ROLLING_ANSWERS = ("grant", "refuse", "error", "unknown_method", "silent")
+SIMPLE_ANSWERS = ("true", "error", "silent")
+
+# Why a share was rejected, for ShareRecord.reason.
+REASONS = {
+    "unauthorized": "not authorized",
+    "params": "params are not 5 strings (6 with version rolling)",
+    "version_bits_unasked": "version bits without version rolling",
+    "version_bits_text": "version bits are not 8 hex digits",
+    "version_bits_mask": "version bits outside the mask",
+    "job": "no such job",
+    "job_replaced": "job replaced longer ago than the grace",
+    "nonce": "nonce is not 8 hex digits",
+    "ntime": "ntime is not 8 hex digits",
+    "extranonce2": "extranonce2 length does not match",
+    "low": "hash above the share target",
+    "duplicate": "already accepted",
+}
 
 
 # ---------------------------------------------------------------------------
@@ -140,6 +170,35 @@ class PoolConfig:
     authorize_result: Any = True
     authorize_error: Any = None
     authorize_reply_raw: bytes | None = None
+    silent_authorize: bool = False        # answer the subscribe, never the authorize
+
+    # Silence and deafness.
+    mute: bool = False                    # after connect (and TLS) send and answer nothing
+    # The handshake replies only: no set_difficulty, no job before or after
+    # the authorize reply, no answer to anything later, no broadcast jobs.
+    # Sends that name the connection (conn=...) still go out.
+    silent_after_handshake: bool = False
+    stop_reading: str | None = None       # a MOMENTS name: stop reading right after it
+    # SO_RCVBUF of the listening socket (accepted sockets inherit it); None
+    # keeps the system's, except that stop_reading makes it 4096.
+    receive_buffer: int | None = None
+
+    # mining.configure (BIP 310 version rolling).
+    version_rolling: str = "grant"        # one of VERSION_ROLLING_ANSWERS
+    version_mask: Any = "1fffe000"        # the granted mask as sent (any JSON value)
+    configure_error: Any = (20, "Other/Unknown", None)   # the error of "error"
+    configure_reply_raw: bytes | None = None   # sent verbatim instead (b"": no reply)
+    version_mask_grace: float = 10.0      # the mask before a set_version_mask still counts
+
+    # mining.suggest_difficulty: the reply, and whether a set_difficulty of
+    # the suggested value follows (at once, or after the authorize reply when
+    # the suggestion came first).
+    suggest_difficulty_reply: str = "true"    # one of SIMPLE_ANSWERS
+    follow_suggested_difficulty: bool = False
+
+    # mining.extranonce.subscribe, and who gets send_set_extranonce.
+    extranonce_subscribe_reply: str = "true"  # one of SIMPLE_ANSWERS
+    set_extranonce_unsubscribed: bool = False  # also to clients that did not subscribe
 
     # Work.  difficulty None sends no set_difficulty at all.
     difficulty: Any = 0.0005
@@ -187,7 +246,8 @@ class PoolConfig:
 @dataclass(frozen=True)
 class Event:
     """One thing that happened.  Kinds: listen, connect, refused, tls, tls_error,
-    recv, send, bad_line, share, silent, close."""
+    recv, send, bad_line, share, silent, stop_reading, reconnect_sent,
+    redirected, client_reply, close."""
 
     seq: int
     time: float
@@ -220,6 +280,13 @@ class ShareRecord:
     forced: bool           # the reply was a forced one
     line: bytes            # the submit line as received, without its line feed
     reply: bytes           # the reply line as sent
+    submit_id: Any = None  # the request's id
+    reason: str | None = None      # why it was rejected (a REASONS value)
+    version_bits: str | None = None    # the sixth param as sent
+    version: str | None = None     # header version hashed, 8 hex digits ("" when not hashed)
+    version_mask: str | None = None    # the mask the share was judged with
+    mask_previous: bool = False    # verified only with the mask before a set_version_mask
+    dropped: bool = False          # not answered: the client ignored a client.reconnect
 
 
 @dataclass(frozen=True)
@@ -249,6 +316,34 @@ class ConnectionInfo:
     lines_received: int = 0
     lines_sent: int = 0
     submits: int = 0
+    # mining.configure: the line, what the client asked, what the pool
+    # answered (a VERSION_ROLLING_ANSWERS name or "raw"), and the mask in
+    # force as the client sees it (None: no rolling).
+    configure_line: bytes | None = None
+    configure_exact: bool = False
+    version_rolling_asked: str | None = None    # the requested mask text
+    version_rolling_min_bits: Any = None
+    version_rolling_answer: str | None = None
+    version_mask: str | None = None
+    # mining.suggest_difficulty.
+    suggest_line: bytes | None = None
+    suggest_exact: bool = False
+    suggest_text: str | None = None    # the number exactly as written
+    suggested_difficulty: float | None = None
+    suggest_before_authorize: bool = False
+    # mining.extranonce.subscribe (answered true).
+    extranonce_subscribe_line: bytes | None = None
+    extranonce_subscribe_exact: bool = False
+    extranonce_subscribed: bool = False
+    # client.reconnect sent to this connection (their params), and where
+    # this connection came from when it followed one: (pool port, conn).
+    reconnects_sent: tuple = ()
+    redirected_from: tuple[int, int] | None = None
+    # mining.ping ids sent, and the client's lines answering one of them.
+    pings_sent: tuple = ()
+    ping_replies: tuple[bytes, ...] = ()
+    client_replies: int = 0            # lines from the client without a method
+    reading_stopped: bool = False
 
 
 @dataclass(frozen=True)
@@ -274,6 +369,14 @@ class PoolStats:
     forced_replies: int = 0
     jobs: int = 0             # jobs made by the pool
     notifies_sent: int = 0
+    network_only: int = 0     # accepted only as block candidates below the share target
+    version_rolled: int = 0   # accepted shares that carried version bits
+    dropped: int = 0          # shares left unanswered after an ignored client.reconnect
+    configures: int = 0
+    suggests: int = 0
+    extranonce_subscribes: int = 0
+    reconnects_sent: int = 0
+    redirected: int = 0       # connections that followed a client.reconnect here
 
     def summary(self) -> str:
         return (f"pool: shares verified={self.verified} rejected={self.rejected} "

@@ -11,6 +11,7 @@ Everything here is a pure function or a frozen record; any thread may call it.
 """
 from __future__ import annotations
 
+import decimal
 import hashlib
 import math
 import random
@@ -23,9 +24,13 @@ DIFF1_TARGET = 0xFFFF << 208
 MAX_TARGET = (1 << 256) - 1
 _TWO_256 = float(1 << 256)
 
-# The miner keeps at most this many bytes of a notify's job id and echoes the
-# shortened id in its submissions.
-MINER_JOB_ID_BYTES = 31
+# A job id the miner takes is 1 to 255 bytes of printable ASCII; it echoes
+# the id byte for byte.  Any other id makes the whole notify invalid.
+MAX_JOB_ID_BYTES = 255
+# Extranonce1 sizes the miner takes, in bytes, and extranonce2 sizes.
+MAX_EXTRANONCE1_BYTES = 16
+EXTRANONCE2_SIZES = range(1, 17)
+DEFAULT_EXTRANONCE2_SIZE = 4      # a subscribe reply without a size means 4
 _MAX_COINBASE_PART = 1024
 _MAX_BRANCHES = 64
 
@@ -109,9 +114,76 @@ def miner_int(value: object) -> int:
     return int(number)
 
 
-def worker_en2_size(declared: int) -> int:
-    """The extranonce2 byte count a worker actually uses for a declared size."""
-    return declared if 1 <= declared <= 4 else 4
+def extranonce2_size(value: object) -> int | None:
+    """The extranonce2 size the miner takes from a JSON value (read as
+    `miner_int`), or None when it refuses it (outside 1..16)."""
+    size = miner_int(value)
+    return size if size in EXTRANONCE2_SIZES else None
+
+
+def valid_extranonce1(value: object) -> bool:
+    """An even number of hex digits, 0 to 32 of them (0 to 16 bytes)."""
+    return (isinstance(value, str) and len(value) % 2 == 0
+            and len(value) <= 2 * MAX_EXTRANONCE1_BYTES and is_hex(value))
+
+
+def miner_difficulty(value: object) -> float | None:
+    """The share difficulty the miner takes from a set_difficulty value: a
+    finite positive number, or true meaning 1; None when it ignores it."""
+    if value is True:
+        return 1.0
+    if isinstance(value, bool):
+        return None
+    number = miner_number(value)
+    if number is None or not math.isfinite(number) or number <= 0:
+        return None
+    return number
+
+
+def valid_job_id(value: object) -> bool:
+    """1 to 255 characters, each printable ASCII (0x20..0x7e)."""
+    return (isinstance(value, str) and 1 <= len(value) <= MAX_JOB_ID_BYTES
+            and all(" " <= ch <= "~" for ch in value))
+
+
+# ---------------------------------------------------------------------------
+# Shortest decimal text of a double
+
+
+def _decimal_parts(value: float) -> tuple[str, str, int]:
+    """(sign, digits, exponent of the first digit) of the shortest decimal
+    text that reads back as `value`; digits carry no trailing zeros."""
+    sign, digits, exponent = decimal.Decimal(repr(abs(value))).as_tuple()
+    text = "".join(map(str, digits)).rstrip("0")
+    if not text:
+        return ("-" if math.copysign(1.0, value) < 0 else ""), "0", 0
+    first = len(digits) - 1 + exponent
+    return ("-" if value < 0 else ""), text, first
+
+
+def _fixed_text(digits: str, first: int) -> str:
+    if first >= len(digits) - 1:
+        return digits + "0" * (first - len(digits) + 1)
+    if first >= 0:
+        return digits[:first + 1] + "." + digits[first + 1:]
+    return "0." + "0" * (-first - 1) + digits
+
+
+def _scientific_text(digits: str, first: int) -> str:
+    mantissa = digits[0] + ("." + digits[1:] if len(digits) > 1 else "")
+    return f"{mantissa}e{'-' if first < 0 else '+'}{abs(first):02d}"
+
+
+def shortest_number_texts(value: float) -> set[str]:
+    """The spellings of a finite double with the fewest significant digits
+    that read back as the same double, as C and C++ write them: the form
+    std::to_chars gives (fixed or scientific, whichever is shorter, fixed on
+    a tie) and the form printf's %.<digits>g gives."""
+    sign, digits, first = _decimal_parts(value)
+    fixed, scientific = _fixed_text(digits, first), _scientific_text(digits, first)
+    to_chars = fixed if len(fixed) <= len(scientific) else scientific
+    g_form = scientific if first < -4 or first >= len(digits) else fixed
+    return {sign + to_chars, sign + g_form}
 
 
 # ---------------------------------------------------------------------------
@@ -122,15 +194,15 @@ def worker_en2_size(declared: int) -> int:
 class Work:
     """A notify's header fields decoded with the miner's rules."""
 
-    job_id: str           # the id as the miner will echo it (at most 31 bytes)
+    job_id: str           # the id as the miner echoes it (1..255 printable ASCII)
     prevhash: bytes       # 32 bytes in text order
     coinb1: bytes
     coinb2: bytes
     branches: tuple[bytes, ...]
     version: int
     nbits: int
-    ntime: bytes          # 4 bytes in text order; zeros for a short ntime text
-    ntime_hex: str        # the text the miner echoes back (first 8 characters)
+    ntime: bytes          # 4 bytes in text order
+    ntime_hex: str        # the 8 hex digits the miner echoes back
 
     @property
     def network_target(self) -> int:
@@ -147,11 +219,6 @@ def _decode_coinbase_part(text: str) -> bytes | None:
     return bytes.fromhex(usable)
 
 
-def miner_job_id(text: str) -> str:
-    raw = text.encode("utf-8", "surrogateescape")[:MINER_JOB_ID_BYTES]
-    return raw.decode("utf-8", "replace")
-
-
 def decode_notify_params(params: object) -> Work | None:
     """The job the miner would publish for these notify params, or None when the
     miner would reject the notify (it then keeps mining the previous job)."""
@@ -161,7 +228,7 @@ def decode_notify_params(params: object) -> Work | None:
     if not all(isinstance(f, str) for f in fields):
         return None
     job_id, prevhash, coinb1, coinb2, version, nbits, ntime = fields
-    if not is_hex(prevhash, 64):
+    if not valid_job_id(job_id) or not is_hex(prevhash, 64):
         return None
     part1, part2 = _decode_coinbase_part(coinb1), _decode_coinbase_part(coinb2)
     if part1 is None or part2 is None:
@@ -174,18 +241,12 @@ def decode_notify_params(params: object) -> Work | None:
             if not is_hex(branch, 64):
                 return None
             branches.append(bytes.fromhex(branch))
-    if not is_hex(version, 8) or not is_hex(nbits, 8):
+    if not is_hex(version, 8) or not is_hex(nbits, 8) or not is_hex(ntime, 8):
         return None
-    if len(ntime) >= 8:
-        if not is_hex(ntime[:8]):
-            return None
-        ntime_bytes = bytes.fromhex(ntime[:8])
-    else:
-        ntime_bytes = bytes(4)
-    return Work(job_id=miner_job_id(job_id), prevhash=bytes.fromhex(prevhash),
+    return Work(job_id=job_id, prevhash=bytes.fromhex(prevhash),
                 coinb1=part1, coinb2=part2, branches=tuple(branches),
                 version=int(version, 16), nbits=int(nbits, 16),
-                ntime=ntime_bytes, ntime_hex=ntime[:8])
+                ntime=bytes.fromhex(ntime), ntime_hex=ntime)
 
 
 # ---------------------------------------------------------------------------
@@ -201,21 +262,30 @@ def merkle_root(coinbase: bytes, branches: tuple[bytes, ...] | list[bytes]) -> b
     return root
 
 
-def build_header(work: Work, en1: bytes, en2: bytes, ntime: bytes, nonce: int) -> bytes:
+def rolled_version(job_version: int, version_bits: int, mask: int) -> int:
+    """The header version of a rolled share (BIP 310): the job's bits outside
+    the mask, the submitted bits inside it."""
+    return (job_version & ~mask & 0xFFFFFFFF) | (version_bits & mask)
+
+
+def build_header(work: Work, en1: bytes, en2: bytes, ntime: bytes, nonce: int,
+                 version: int | None = None) -> bytes:
     """The 80 bytes the miner hashes for one nonce.
 
     `ntime` is the 4 bytes in text order; the header carries them reversed.
     The previous-block hash goes in with each 4-byte word reversed, which is
-    how Stratum pools transmit it.
+    how Stratum pools transmit it.  `version` replaces the job's version (a
+    rolled share).
     """
     root = merkle_root(work.coinb1 + en1 + en2 + work.coinb2, work.branches)
     prev = b"".join(work.prevhash[i:i + 4][::-1] for i in range(0, 32, 4))
-    return (struct.pack("<I", work.version) + prev + root + ntime[::-1]
-            + struct.pack("<II", work.nbits, nonce & 0xFFFFFFFF))
+    return (struct.pack("<I", work.version if version is None else version) + prev + root
+            + ntime[::-1] + struct.pack("<II", work.nbits, nonce & 0xFFFFFFFF))
 
 
-def share_digest(work: Work, en1: bytes, en2: bytes, ntime: bytes, nonce: int) -> bytes:
-    return sha256d(build_header(work, en1, en2, ntime, nonce))
+def share_digest(work: Work, en1: bytes, en2: bytes, ntime: bytes, nonce: int,
+                 version: int | None = None) -> bytes:
+    return sha256d(build_header(work, en1, en2, ntime, nonce, version))
 
 
 # ---------------------------------------------------------------------------
@@ -263,15 +333,16 @@ def _varint(n: int) -> bytes:
 
 
 def coinbase_parts(height: int, en2_size: int, tag: bytes, payout_program: bytes,
-                   commitment: bytes, value: int = 5_000_000_000) -> tuple[bytes, bytes]:
+                   commitment: bytes, value: int = 5_000_000_000,
+                   en1_size: int = 4) -> tuple[bytes, bytes]:
     """A version-1 coinbase split where the extranonces go.
 
-    The input script is the height push, then 4 bytes of extranonce1 and
-    `en2_size` bytes of extranonce2, then the pool's tag; the outputs pay a
-    P2WPKH program and carry the witness commitment, as a segwit pool's would.
+    The input script is the height push, then `en1_size` bytes of extranonce1
+    and `en2_size` bytes of extranonce2, then the pool's tag; the outputs pay
+    a P2WPKH program and carry the witness commitment, as a segwit pool's would.
     """
     height_push = _push(_script_number(height))
-    script_len = len(height_push) + 4 + en2_size + len(tag)
+    script_len = len(height_push) + en1_size + en2_size + len(tag)
     coinb1 = (struct.pack("<I", 1) + _varint(1) + bytes(32) + b"\xff\xff\xff\xff"
               + _varint(script_len) + height_push)
     p2wpkh = b"\x00\x14" + payout_program
@@ -285,10 +356,11 @@ def coinbase_parts(height: int, en2_size: int, tag: bytes, payout_program: bytes
 
 def make_job(job_id: str, rng: random.Random, *, height: int, en2_size: int,
              branches: int, version: str, nbits: str, tag: bytes,
-             payout_program: bytes, clean: bool = True, ntime: int | None = None) -> Job:
+             payout_program: bytes, clean: bool = True, ntime: int | None = None,
+             en1_size: int = 4) -> Job:
     """A fresh job with random previous hash, branches and commitment."""
     coinb1, coinb2 = coinbase_parts(height, en2_size, tag, payout_program,
-                                    rng.randbytes(32))
+                                    rng.randbytes(32), en1_size=en1_size)
     stamp = int(time.time()) if ntime is None else ntime
     return Job(job_id=job_id, prevhash=rng.randbytes(32).hex(), coinb1=coinb1.hex(),
                coinb2=coinb2.hex(),

@@ -41,11 +41,12 @@ from typing import Any, Callable, Iterable
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import poolwork  # noqa: E402
-from poolconn import Connection, sni_callback  # noqa: E402
+from poolconn import Connection, Ping, Reconnect, sni_callback  # noqa: E402
 from poolrecords import (  # noqa: E402  (re-exported: tests import them from here)
     ACCEPTED, DUPLICATE, FORCED_REPLIES, LOW_DIFFICULTY, MALFORMED, MALFORMED_LINES, MOMENTS,
-    OMIT, STALE, UNAUTHORIZED, VERDICT_ERRORS, Close, ConnectionInfo, Event, Pause, PoolConfig,
-    PoolStats, ShareRecord, Trickle, json_line, oversized_line)
+    OMIT, REASONS, SIMPLE_ANSWERS, STALE, UNAUTHORIZED, VERDICT_ERRORS, VERSION_ROLLING_ANSWERS,
+    Close, ConnectionInfo, Event, Pause, PoolConfig, PoolStats, ShareRecord, StopReading,
+    Trickle, json_line, oversized_line)
 
 _VERDICT_COUNTERS = {ACCEPTED: "verified", DUPLICATE: "duplicate", LOW_DIFFICULTY: "low_difficulty",
                      STALE: "stale", MALFORMED: "malformed", UNAUTHORIZED: "unauthorized"}
@@ -62,6 +63,49 @@ def _check_loopback(host: str) -> None:
         loopback = False
     if not loopback:
         raise ValueError(f"the test pool listens on 127.0.0.1 or ::1 only, not {host!r}")
+
+
+def _check_loopback_name(host: object) -> None:
+    """A client.reconnect target: localhost or a loopback address."""
+    try:
+        loopback = host == "localhost" or ipaddress.ip_address(host) in _LOOPBACK
+    except ValueError:
+        loopback = False
+    if not loopback:
+        raise ValueError(f"client.reconnect may only point at localhost, 127.0.0.1 or ::1, "
+                         f"not {host!r}")
+
+
+# client.reconnect targets not yet followed, across every pool in this
+# process (a client may be sent from one pool to another): entries of
+# (target port, sending pool's port, sending conn, expiry).
+_redirects_lock = threading.Lock()
+_redirects: list[tuple[int, int, int, float]] = []
+_REDIRECT_WINDOW = 60.0     # seconds past the reconnect's wait to wait for the client
+
+
+def _expect_redirect(target_port: int, from_port: int, from_conn: int, wait: float) -> None:
+    with _redirects_lock:
+        _redirects.append((target_port, from_port, from_conn,
+                           time.monotonic() + wait + _REDIRECT_WINDOW))
+
+
+def _claim_redirect(port: int) -> tuple[int, int] | None:
+    """The oldest pending reconnect that points at `port`, taken off the list."""
+    now = time.monotonic()
+    with _redirects_lock:
+        _redirects[:] = [r for r in _redirects if r[3] > now]
+        for i, (target, from_port, from_conn, _) in enumerate(_redirects):
+            if target == port:
+                del _redirects[i]
+                return from_port, from_conn
+    return None
+
+
+def _forget_redirects(port: int) -> None:
+    """A stopped pool's port may be handed to another pool next."""
+    with _redirects_lock:
+        _redirects[:] = [r for r in _redirects if port not in (r[0], r[1])]
 
 
 def unused_port(host: str = "127.0.0.1") -> int:
@@ -86,8 +130,9 @@ class Pool:
     """A running test pool.  Use as a context manager, or start()/stop().
 
     Connections (poolconn.py) reach back through the underscore members
-    `_lock`, `_stopping`, `_ssl_context`, `_count`, `_log`, `_record_share`
-    and `_next_forced_reply`; everything else is for tests.
+    `_lock`, `_stopping`, `_ssl_context`, `_count`, `_log`, `_record_share`,
+    `_next_forced_reply` and `_expect_redirect`, and call `current_job_line`;
+    everything else is for tests.
     """
 
     def __init__(self, config: PoolConfig | None = None, /, **overrides: Any):
@@ -107,7 +152,9 @@ class Pool:
         self._connections: dict[int, Connection] = {}
         self._threads: list[threading.Thread] = []
         self._job: poolwork.Job | None = None
+        self._job_line = b""            # the current job's notify, byte for byte
         self._job_seq = 0
+        self._ping_seq = 1000
         self._forced: deque = deque(cfg.forced_replies)
         self._forced_all: tuple = tuple(cfg.forced_replies)
         self._listener: socket.socket | None = None
@@ -117,8 +164,16 @@ class Pool:
     def _validate(cfg: PoolConfig) -> None:
         _check_loopback(cfg.host)
         unknown = set(cfg.inject) - set(MOMENTS)
+        if cfg.stop_reading is not None and cfg.stop_reading not in MOMENTS:
+            unknown.add(cfg.stop_reading)
         if unknown:
-            raise ValueError(f"unknown inject moments {sorted(unknown)}; known: {MOMENTS}")
+            raise ValueError(f"unknown moments {sorted(unknown)}; known: {MOMENTS}")
+        choices = [("version_rolling", VERSION_ROLLING_ANSWERS),
+                   ("suggest_difficulty_reply", SIMPLE_ANSWERS),
+                   ("extranonce_subscribe_reply", SIMPLE_ANSWERS)]
+        for name, allowed in choices:
+            if getattr(cfg, name) not in allowed:
+                raise ValueError(f"{name} must be one of {allowed}, not {getattr(cfg, name)!r}")
 
     # -- life cycle ----------------------------------------------------------
 
@@ -126,6 +181,13 @@ class Pool:
         family = socket.AF_INET6 if ":" in self._config.host else socket.AF_INET
         listener = socket.socket(family, socket.SOCK_STREAM)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        receive_buffer = self._config.receive_buffer
+        if receive_buffer is None and self._config.stop_reading is not None:
+            receive_buffer = 4096
+        if receive_buffer is not None:
+            # Before listen, so that accepted sockets inherit it and the
+            # window they announce is small from the first segment on.
+            listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
         listener.bind((self._config.host, self._config.port))
         listener.listen(64)
         listener.settimeout(0.1)
@@ -145,6 +207,8 @@ class Pool:
         if self._listener is not None:
             self._listener.close()
             self._listener = None
+        if self.port is not None:
+            _forget_redirects(self.port)
 
     def __enter__(self) -> "Pool":
         return self.start()
@@ -177,10 +241,14 @@ class Pool:
                 self._log(conn_id, "refused", peer=peer)
                 continue
             en1 = f"{(self._en1_base + conn_id) & 0xFFFFFFFF:08x}"
-            conn = Connection(self, sock, conn_id, peer, en1)
+            came_from = _claim_redirect(self.port)
+            conn = Connection(self, sock, conn_id, peer, en1, came_from)
             with self._lock:
                 self._connections[conn_id] = conn
             self._log(conn_id, "connect", peer=peer)
+            if came_from is not None:
+                self._count(redirected=1)
+                self._log(conn_id, "redirected", from_port=came_from[0], from_conn=came_from[1])
             self._spawn(conn.run, f"vornpool-conn-{conn_id}")
 
     def _job_loop(self) -> None:
@@ -222,49 +290,73 @@ class Pool:
     def _make_job(self, clean: bool | None, overrides: dict) -> poolwork.Job:
         cfg = self._config
         self._job_seq += 1
-        en2_size = poolwork.worker_en2_size(
-            poolwork.miner_int(cfg.extranonce2_size) if cfg.extranonce2_size is not OMIT else 4)
+        # The coinbase script leaves room for the extranonces the client uses
+        # (only cosmetic: the pool hashes whatever the client puts there).
+        en2_size = (poolwork.DEFAULT_EXTRANONCE2_SIZE if cfg.extranonce2_size is OMIT
+                    else poolwork.extranonce2_size(cfg.extranonce2_size)
+                    or poolwork.DEFAULT_EXTRANONCE2_SIZE)
+        en1_size = (len(cfg.extranonce1) // 2 if poolwork.valid_extranonce1(cfg.extranonce1)
+                    else 4)
         job = poolwork.make_job(
             f"{self._job_seq:x}", self._rng, height=cfg.start_height + self._job_seq,
             en2_size=en2_size, branches=cfg.merkle_branches, version=cfg.version,
             nbits=cfg.nbits, tag=cfg.coinbase_tag, payout_program=cfg.payout_program,
-            clean=cfg.clean_jobs if clean is None else clean)
+            clean=cfg.clean_jobs if clean is None else clean, en1_size=en1_size)
         if "branches" in overrides:
             overrides["branches"] = tuple(overrides["branches"])
         return dataclasses.replace(job, **overrides)
+
+    def _set_job(self, job: poolwork.Job) -> None:
+        self._job = job
+        self._job_line = json_line({"id": None, "method": "mining.notify",
+                                    "params": job.params()})
+        self._counters["jobs"] += 1
 
     def current_job(self) -> poolwork.Job:
         """The job new connections get; made on first use."""
         with self._lock:
             if self._job is None:
-                self._job = self._make_job(None, {})
-                self._counters["jobs"] += 1
+                self._set_job(self._make_job(None, {}))
             return self._job
+
+    def current_job_line(self) -> bytes:
+        """The current job's notify line exactly as it is sent."""
+        with self._lock:
+            self.current_job()
+            return self._job_line
 
     def new_job(self, clean: bool | None = None, *, conn: int | None = None,
                 **overrides: Any) -> poolwork.Job:
         """Make a fresh job (fields overridable: job_id, prevhash, coinb1, coinb2,
         branches, version, nbits, ntime), make it current and send it."""
         with self._lock:
-            job = self._make_job(clean, overrides)
-            self._job = job
-            self._counters["jobs"] += 1
-        self._deliver(json_line({"id": None, "method": "mining.notify", "params": job.params()}),
-                      conn)
+            self._set_job(self._make_job(clean, overrides))
+            job, line = self._job, self._job_line
+        self._deliver(line, conn)
         return job
+
+    def resend_job(self, conn: int | None = None) -> int:
+        """Send the current job's notify again, byte for byte."""
+        return self._deliver(self.current_job_line(), conn)
 
     # -- sending while running ---------------------------------------------------
 
-    def _targets(self, conn: int | None) -> list[Connection]:
+    def _targets(self, conn: int | None,
+                 only: Callable[[Connection], bool] | None) -> list[Connection]:
         with self._lock:
             if conn is not None:
-                return [self._connections[conn]] if conn in self._connections else []
-            return [c for c in self._connections.values() if c.ready and not c.finished]
+                found = [self._connections[conn]] if conn in self._connections else []
+            else:
+                found = [c for c in self._connections.values()
+                         if c.ready and not c.quiet and not c.finished]
+            return [c for c in found if only is None or only(c)]
 
-    def _deliver(self, action: Any, conn: int | None, wait: float = 10.0) -> int:
+    def _deliver(self, action: Any, conn: int | None, wait: float = 10.0,
+                 only: Callable[[Connection], bool] | None = None) -> int:
         """Hand an action to the target connections (`conn`, or every connection
-        past its handshake) and wait until each has carried it out."""
-        targets = self._targets(conn)
+        past its handshake that is not silent after it, narrowed by `only`)
+        and wait until each has carried it out."""
+        targets = self._targets(conn, only)
         done = [c.enqueue(action) for c in targets]
         deadline = time.monotonic() + wait
         for event in done:
@@ -279,10 +371,9 @@ class Pool:
         return self._deliver(json_line(obj), conn)
 
     def send_set_difficulty(self, value: Any, conn: int | None = None) -> int:
-        """Any JSON value.  A value the miner takes as a positive difficulty also
-        becomes the difficulty that later connections are given."""
-        number = poolwork.miner_number(value)
-        if conn is None and number is not None and number > 0:
+        """Any JSON value.  A value the miner takes as a difficulty (finite and
+        positive) also becomes the difficulty that later connections are given."""
+        if conn is None and poolwork.miner_difficulty(value) is not None:
             self.configure(difficulty=value)
         return self.send_json({"id": None, "method": "mining.set_difficulty", "params": [value]},
                               conn)
@@ -294,9 +385,63 @@ class Pool:
 
     def send_set_extranonce(self, extranonce1: Any, extranonce2_size: Any = OMIT,
                             conn: int | None = None) -> int:
+        """Only to clients whose mining.extranonce.subscribe the pool answered
+        with true, unless `set_extranonce_unsubscribed` is set."""
         params = [extranonce1] + ([] if extranonce2_size is OMIT else [extranonce2_size])
-        return self.send_json({"id": None, "method": "mining.set_extranonce", "params": params},
+        line = json_line({"id": None, "method": "mining.set_extranonce", "params": params})
+        everyone = self._config.set_extranonce_unsubscribed
+        return self._deliver(line, conn, only=lambda c: everyone or c.info.extranonce_subscribed)
+
+    def send_set_version_mask(self, mask: Any, conn: int | None = None) -> int:
+        """mining.set_version_mask; `mask` is any JSON value (normally 8 hex digits)."""
+        return self.send_json({"id": None, "method": "mining.set_version_mask",
+                               "params": [mask]}, conn)
+
+    def send_client_reconnect(self, params: Iterable[Any] = (), conn: int | None = None, *,
+                              close_after: float | None = None,
+                              drop_next_share: bool = False) -> int:
+        """client.reconnect with [] or [host, port, wait] (port a number or a
+        string).  `close_after` closes the connection that many seconds later;
+        `drop_next_share` leaves the next share unanswered and closes, as a
+        pool treats a client that ignores the request.  The connection that
+        follows it (to the same or another Pool in this process) records
+        `redirected_from`."""
+        params = tuple(params)
+        if params:
+            _check_loopback_name(params[0])
+        return self._deliver(Reconnect(params, close_after, drop_next_share), conn)
+
+    def _expect_redirect(self, conn_id: int, params: list) -> None:
+        port, wait = self.port, 0.0
+        if len(params) > 1:
+            try:
+                port = int(params[1])
+            except (TypeError, ValueError):
+                return          # a port the client cannot follow
+        if len(params) > 2:
+            number = poolwork.miner_number(params[2])
+            wait = number if number is not None and 0 < number < 3600 else 0.0
+        _expect_redirect(port, self.port, conn_id, wait)
+
+    def send_show_message(self, text: Any, conn: int | None = None) -> int:
+        return self.send_json({"id": None, "method": "client.show_message", "params": [text]},
                               conn)
+
+    def send_ping(self, msg_id: Any = OMIT, conn: int | None = None) -> Any:
+        """mining.ping as a request (an id, by default a fresh number from
+        1001 on; None makes it a notification).  Returns the id; the
+        client's answers land in ConnectionInfo.ping_replies."""
+        if msg_id is OMIT:
+            with self._lock:
+                self._ping_seq += 1
+                msg_id = self._ping_seq
+        self._deliver(Ping(msg_id), conn)
+        return msg_id
+
+    def stop_reading(self, conn: int | None = None) -> int:
+        """The connection(s) stop reading their sockets from now on (see
+        StopReading); set receive_buffer at start for a quick fill."""
+        return self._deliver(StopReading(), conn)
 
     def close_connections(self, conn: int | None = None, reset: bool = False) -> int:
         """Close one connection or all open ones (also those still in the handshake)."""
@@ -347,6 +492,12 @@ class Pool:
                 self._counters["rejected"] += 1
             if share.block and share.verdict == ACCEPTED:
                 self._counters["blocks"] += 1
+            if share.verdict == ACCEPTED and share.matched == "network":
+                self._counters["network_only"] += 1
+            if share.verdict == ACCEPTED and share.version_bits is not None:
+                self._counters["version_rolled"] += 1
+            if share.dropped:
+                self._counters["dropped"] += 1
         self._log(share.conn, "share", share.line, verdict=share.verdict, job=share.job_id,
                   nonce=share.nonce, digest=share.digest, forced=share.forced)
 
