@@ -98,23 +98,26 @@ class RequestLines(HandshakeCase):
 
 
 class SubscribeReply(HandshakeCase):
-    def test_extranonce1_must_be_exactly_8_hex_digits(self):
-        for en1 in ("abcdef", "0123456789abcdef"):
+    def test_extranonce1_of_every_size_pools_use(self):
+        # 0 to 16 bytes in an even number of hex digits; anything else fails.
+        for en1 in ("abcde", "0123456789abcdef0123456789abcdef01", "zz"):
             with self.subTest(extranonce1=en1):
                 pool = self.pool(extranonce1=en1, job_interval=None)
                 miner = self.mine(pool, threads=1)
                 self.assertHandshakeFails(
                     pool, miner, "subscribe: could not parse extranonce1 from: " + first_sent(pool))
                 self.assertEqual(pool.stats.authorizes, 0, "no authorize after a failed subscribe")
-        with self.subTest(extranonce1="0123abcd"):
-            pool = self.pool(extranonce1="0123abcd", job_interval=None, difficulty=0.0002)
-            miner = self.mine(pool, threads=1)
-            self.assertConnects(miner)
-            self.assertEventually(lambda: pool.stats.verified >= 2, "two verified shares", timeout=60)
-            miner.send("STOP")
-            self.assertStops(miner)
-            shares = pool.shares()
-            self.assertTrue(all(s.en1 == "0123abcd" and s.verdict == "accepted" for s in shares), shares)
+        accepted = ("0123abcd", "", "abcdef", "0123456789abcdef", "00112233445566778899aabbccddeeff")
+        runs = [(en1, self.pool(extranonce1=en1, job_interval=None, difficulty=0.0002)) for en1 in accepted]
+        miners = [self.mine(pool, threads=1) for _, pool in runs]
+        for (en1, pool), miner in zip(runs, miners):
+            with self.subTest(extranonce1=en1):
+                self.assertConnects(miner)
+                self.assertEventually(lambda: pool.stats.verified >= 2, "two verified shares", timeout=60)
+                miner.send("STOP")
+                self.assertStops(miner)
+                shares = pool.shares()
+                self.assertTrue(all(s.en1 == en1 and s.verdict == "accepted" for s in shares), shares)
 
     def test_unusable_subscribe_replies(self):
         parse = "subscribe: could not parse response: "
@@ -138,7 +141,7 @@ class SubscribeReply(HandshakeCase):
 
     def test_extranonce2_size_sets_the_submitted_extranonce2_length(self):
         cases = [  # (size in the reply, hex digits of the submitted extranonce2)
-            (4, 8), (4.9, 8), (2.9, 4), (True, 2), ("4", 8), ("2", 8), (OMIT, 8),
+            (4, 8), (4.9, 8), (2.9, 4), (True, 2), (OMIT, 8), (8, 16), (9, 18), (16, 32),
         ]
         # The miners run side by side: each only has to find two shares.
         runs = []
@@ -154,7 +157,19 @@ class SubscribeReply(HandshakeCase):
                 self.assertEqual({len(s.en2) for s in shares}, {digits}, [s.en2 for s in shares])
                 self.assertTrue(all(s.verdict == "accepted" for s in shares), shares)
 
-    def test_size_left_out_keeps_the_size_of_the_previous_session(self):
+    def test_extranonce2_size_the_miner_cannot_honour_fails_the_handshake(self):
+        # Every share would be rejected: the size is refused up front.
+        for size, shown in ((0, 0), (-1, -1), (17, 17), ("4", 0), (None, 0)):
+            with self.subTest(size=size):
+                pool = self.pool(extranonce2_size=size, job_interval=None)
+                miner = self.mine(pool, threads=1)
+                self.assertHandshakeFails(
+                    pool, miner, "subscribe: extranonce2 size %d is not supported (1 to 16 bytes): %s"
+                    % (shown, first_sent(pool)))
+                self.assertEqual(pool.stats.authorizes, 0)
+
+    def test_size_left_out_is_four_bytes_in_every_session(self):
+        # A new pool session owes nothing to the previous one's extranonce2 size.
         pool = self.pool(extranonce2_size=True, job_interval=None, difficulty=0.0002)
         miner = self.mine(pool, threads=1)
         self.assertEventually(lambda: len(pool.shares(conn=1)) >= 1, "a share on the first session",
@@ -168,11 +183,8 @@ class SubscribeReply(HandshakeCase):
         self.assertStops(miner)
         self.assertEqual(len(json.loads(pool.events("send", 2)[0].data)["result"]), 2)
         self.assertEqual({len(s.en2) for s in pool.shares(conn=1)}, {2})
-        # The miner still uses 1 byte: a reply without a size changes nothing.
-        # (Only the lengths are checked: the pool models each connection on
-        # its own, starting from 4 bytes, so it judges these shares malformed.)
-        self.assertEqual({len(s.en2) for s in pool.shares(conn=2)}, {2},
-                         [s.en2 for s in pool.shares(conn=2)])
+        self.assertEqual({len(s.en2) for s in pool.shares(conn=2)}, {8}, [s.en2 for s in pool.shares(conn=2)])
+        self.assertTrue(all(s.verdict == "accepted" for s in pool.shares(conn=2)))
 
 
 class AuthorizeReply(HandshakeCase):
@@ -283,24 +295,27 @@ class OversizedReply(HandshakeCase):
 
 
 class RetryAfterFailedHandshake(HandshakeCase):
-    def test_waits_5_s_then_tries_the_primary_again_never_the_secondary(self):
+    def test_three_failed_handshakes_move_to_the_secondary(self):
+        # A primary that accepts TCP but refuses the worker every time is as
+        # good as down: after three tries, 5 s apart, the secondary mines.
         primary = self.pool(authorize_result=False, job_interval=None)
-        secondary = self.pool(job_interval=None)
+        secondary = self.pool(job_interval=None, difficulty=0.0002)
         miner = self.miner("--url", primary.hostport, "--url2", secondary.hostport,
                            "--worker", WORKER, "--threads", "1")
-        self.assertLine(miner, r"^authorize rejected: ")
-        self.assertTrue(primary.wait_for(lambda: primary.stats.connections >= 2, 15),
-                        "a second attempt on the primary")
-        self.assertLine(miner, r"^authorize rejected: ", start=miner.index_of(r"^authorize rejected") + 1)
+        self.assertLine(miner, r"^\[pool\] 127\.0\.0\.1:%d failed the handshake 3 times in a row; trying "
+                               r"127\.0\.0\.1:%d$" % (primary.port, secondary.port), timeout=30)
+        self.assertLine(miner, CONNECTED, timeout=20)
+        self.assertEventually(lambda: secondary.stats.verified >= 1, "shares on the secondary", timeout=30)
         miner.send("STOP")
-        self.assertStops(miner)
-        first, second = primary.connection(1), primary.connection(2)
-        gap = second.opened - first.closed
-        self.assertGreaterEqual(gap, 4.5, "the wait after a failed handshake")
-        self.assertLess(gap, 10.0)
-        self.assertEqual(secondary.stats.connections, 0, "the secondary was never tried")
+        self.assertStops(miner, timeout=3)
+        self.assertEqual(primary.stats.connections, 3)
+        attempts = [primary.connection(i) for i in (1, 2, 3)]
+        for before, after in zip(attempts, attempts[1:]):
+            gap = after.opened - before.closed
+            self.assertGreaterEqual(gap, 4.5, "the wait after a failed handshake")
+            self.assertLess(gap, 10.0)
+        self.assertEqual(miner.count(r"^authorize rejected: "), 3)
         self.assertEqual(miner.count(r"^connect failed on all configured endpoints"), 0)
-        self.assertEqual(miner.count(CONNECTED), 0)
 
 
 if __name__ == "__main__":

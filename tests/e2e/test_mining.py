@@ -5,8 +5,8 @@ import unittest
 
 from e2e import E2ETestCase, WORKER
 
-SUBMIT = re.compile(rb'^\{"id":100,"method":"mining\.submit","params":\["' + re.escape(WORKER.encode()) +
-                    rb'","[^"]+","[0-9a-f]{2,8}","[0-9a-f]{8}","[0-9a-f]{8}"\]\}$')
+SUBMIT = re.compile(rb'^\{"id":(\d+),"method":"mining\.submit","params":\["' + re.escape(WORKER.encode()) +
+                    rb'","[^"]+","[0-9a-f]{2,32}","[0-9a-f]{8}","[0-9a-f]{8}"\]\}$')
 
 
 class MiningRun(E2ETestCase):
@@ -21,14 +21,19 @@ class MiningRun(E2ETestCase):
         shares = pool.shares()
         self.assertTrue(all(s.verdict == "accepted" for s in shares), [s for s in shares if s.verdict != "accepted"])
         self.assertTrue(all(s.exact_form for s in shares))
+        ids = []
         for s in shares:
             self.assertRegex(s.line, SUBMIT)
+            ids.append(int(SUBMIT.match(s.line).group(1)))
+        self.assertGreaterEqual(ids[0], 100)
+        self.assertEqual(ids, list(range(ids[0], ids[0] + len(ids))), "each submit carries the next id")
         keys = [(s.job_id, s.en2, s.ntime, s.nonce) for s in shares]
         self.assertEqual(len(keys), len(set(keys)), "a share was submitted twice")
         self.assertGreater(len({s.job_id for s in shares}), 1, "shares for more than one job")
 
     def test_set_extranonce_applies_to_the_next_job(self):
-        pool = self.pool(job_interval=None)
+        # Sent whether or not the miner asked for it, as some pools do.
+        pool = self.pool(job_interval=None, set_extranonce_unsubscribed=True)
         miner = self.mine(pool)
         self.assertEventually(lambda: pool.stats.verified >= 2, "shares before the change", timeout=40)
         pool.send_set_extranonce("cafebabe", 2)

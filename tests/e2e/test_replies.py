@@ -10,7 +10,7 @@ STATS = re.compile(r"^\[stats\] hashrate=(\d+\.\d) H/s accepted=(\d+) rejected=(
 
 # What each forced reply counts as: accepted, rejected, stale or dup (None: nothing).
 FORCED = [("accept", "accepted"), ("stale", "stale"), ("duplicate", "dup"), ("low", "rejected"),
-          ("other", "rejected"), ("error_object", "rejected"), ("false_null", "accepted"),
+          ("other", "rejected"), ("error_object", "rejected"), ("false_null", "rejected"),
           ("null", None)]
 
 

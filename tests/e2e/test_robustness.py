@@ -49,23 +49,29 @@ class BadPoolLines(E2ETestCase):
         self.assertTrue(all(s.job_id == job.job_id for s in self.pool_.shares()))
 
     def test_malformed_set_extranonce_is_ignored(self):
-        for params in (["abcdef"], [], [12345678]):
+        for params in (["abcde"], [], [12345678], ["aabbccdd", 17]):
             self.pool_.send_json({"id": None, "method": "mining.set_extranonce", "params": params})
         self.pool_.send_json({"id": None, "method": "mining.set_extranonce"})
         self.assertLine(self.miner_, r"^\[extranonce\] malformed mining\.set_extranonce, ignored$")
         self.assertEventually(
-            lambda: self.miner_.count(r"^\[extranonce\] malformed mining\.set_extranonce, ignored$") == 4,
+            lambda: self.miner_.count(r"^\[extranonce\] malformed mining\.set_extranonce, ignored$") == 5,
             "each malformed set_extranonce reported", timeout=10)
         self.pool_.new_job()
         self.still_mining()
 
     def test_difficulty_values_that_change_nothing(self):
+        # Each is ignored with one line saying so; the share target stays.
         for value in (0, -1, "2"):
             self.pool_.send_json({"id": None, "method": "mining.set_difficulty", "params": [value]})
         self.pool_.send_json({"id": None, "method": "mining.set_difficulty", "params": []})
+        for raw in (b"1e400", b"NaN", b"Infinity"):
+            self.pool_.send_raw(b'{"id":null,"method":"mining.set_difficulty","params":[' + raw + b"]}\n")
         self.pool_.send_set_difficulty(True)
         self.assertLine(self.miner_, r"^\[diff\] share difficulty -> 1\.00000000 \(target top-limb=00000000ffff0000\)$")
-        self.assertEqual(self.miner_.count(r"^\[diff\] "), 2, "only the first and the true one")
+        self.assertEqual(self.miner_.count(r"^\[diff\] share difficulty -> "), 2, "only the first and the true one")
+        self.assertEqual(self.miner_.count(
+            r"^\[diff\] mining\.set_difficulty ignored: the difficulty must be a finite number above 0$"), 5)
+        self.assertEqual(self.miner_.count(r"^\[diff\] malformed mining\.set_difficulty line, ignored$"), 2)
 
 
 if __name__ == "__main__":
