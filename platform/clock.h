@@ -11,4 +11,8 @@ void sleep_us(unsigned us);
 // Wall-clock time in whole seconds since the epoch.
 int64_t now_seconds();
 
+// Milliseconds on a clock that never jumps (not wall-clock time): for ages
+// and intervals.
+int64_t monotonic_ms();
+
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include "stratum/json_number.h"
 #include "stratum/json_reader.h"
 #include "stratum/network.h"
+#include "stratum/status.h"
 #include "stratum/transport.h"
 
 namespace stratum {
@@ -80,6 +81,7 @@ void handle_notify(const JsonValue* root) {
   }
   G.job_gen.fetch_add(1, std::memory_order_release);
   G.has_job.exchange(1);
+  g_status.job_arrived(job.job_id);
   mining::u256 net;
   mining::target_from_compact(net, job.nbits);
   std::fprintf(stderr, "[job] id=%s nbranch=%d bits=%08x net-target top-limb=%016llx share-target top-limb=%016llx\n",
@@ -107,6 +109,7 @@ void handle_set_difficulty(const JsonValue* root) {
     G.share_diff = d;
     G.share_target = target;
   }
+  g_status.share_diff.store(d, std::memory_order_relaxed);
   std::fprintf(stderr, "[diff] share difficulty -> %.8f (target top-limb=%016llx)\n", d,
                static_cast<unsigned long long>(target.limb[3]));
 }
@@ -211,6 +214,7 @@ void run_session(int threads, double difficulty) {
     const Endpoint& ep = N.ep[slot];
     std::fprintf(stderr, "connected to %s:%d, worker=%s%s\n", ep.host, ep.port, mining::g_worker,
                  ep.tls ? " (TLS)" : "");
+    g_status.connected_to(slot);
 
     {
       std::lock_guard<std::mutex> guard(G.lock);
@@ -222,6 +226,7 @@ void run_session(int threads, double difficulty) {
         G.share_target = mining::diff1_target();
       }
     }
+    g_status.share_diff.store(difficulty > 0 ? difficulty : 1.0, std::memory_order_relaxed);
     G.has_job.exchange(0);
     // A share still waiting from the previous connection carries that
     // connection's extranonce1 and job: the new pool session could only
@@ -259,6 +264,7 @@ void run_session(int threads, double difficulty) {
     net_shutdown(slot);
     reader.join();
     net_close(slot);
+    g_status.disconnected();
     if (g_stop.load()) return;
     std::fprintf(stderr, "disconnected; reconnecting...\n");
     wait_unless_stopped(2);
