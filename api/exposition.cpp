@@ -61,8 +61,13 @@ std::string escape_label_value(std::string_view value) {
 std::string format_sample(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
-  char text[32];
-  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+  // Plain decimals for the magnitudes a miner reports, an exponent beyond
+  // them; either way the fewest digits that read back as the same value.
+  const double magnitude = std::fabs(value);
+  const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e21);
+  char text[400];
+  const std::to_chars_result r = plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+                                       : std::to_chars(text, text + sizeof text, value);
   return std::string(text, r.ptr);
 }
 

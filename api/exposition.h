@@ -18,8 +18,9 @@ std::string render_metrics(const MetricsSnapshot& s);
 // format requires.
 std::string escape_label_value(std::string_view value);
 
-// A sample value: the shortest text that reads back as the same double,
-// "+Inf", "-Inf" or "NaN".
+// A sample value: the shortest text that reads back as the same double (in
+// plain decimals from 1e-4 up to 1e21), "+Inf", "-Inf" or "NaN". The JSON
+// summary writes its finite numbers the same way.
 std::string format_sample(double value);
 
 }  // namespace api

@@ -73,15 +73,24 @@ ParseStatus parse_request_line(std::string_view line, Request* out) {
   if (method.empty()) return ParseStatus::kBadRequest;
   for (char c : method)
     if (!is_tchar(static_cast<unsigned char>(c))) return ParseStatus::kBadRequest;
-  if (target.empty() || target[0] != '/') return ParseStatus::kBadRequest;
   for (char c : target)
     if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7e) return ParseStatus::kBadRequest;
+  // A server accepts the absolute form (what clients send to a proxy) too:
+  // the path is what follows the authority.
+  std::string_view path = target;
+  for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+    if (path.size() >= scheme.size() && equals_nocase(path.substr(0, scheme.size()), scheme)) {
+      const size_t slash = path.find('/', scheme.size());
+      path = slash == std::string_view::npos ? std::string_view("/") : path.substr(slash);
+    }
+  }
+  if (path.empty() || path[0] != '/') return ParseStatus::kBadRequest;
   if (version.size() != 8 || version.substr(0, 5) != "HTTP/" || !std::isdigit(static_cast<unsigned char>(version[5])) ||
       version[6] != '.' || !std::isdigit(static_cast<unsigned char>(version[7])))
     return ParseStatus::kBadRequest;
   if (version[5] != '1' || (version[7] != '0' && version[7] != '1')) return ParseStatus::kBadVersion;
   out->method = std::string(method);
-  out->path = std::string(target.substr(0, target.find('?')));
+  out->path = std::string(path.substr(0, path.find('?')));
   out->minor_version = version[7] - '0';
   return ParseStatus::kComplete;
 }

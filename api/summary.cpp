@@ -1,8 +1,8 @@
 #include "api/summary.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "api/exposition.h"
 #include "mining/submission.h"
 
 namespace api {
@@ -11,10 +11,7 @@ namespace {
 
 // A JSON number; JSON has no infinity or NaN, so those become null.
 std::string number(double v) {
-  if (!std::isfinite(v)) return "null";
-  char text[32];
-  const std::to_chars_result r = std::to_chars(text, text + sizeof text, v);
-  return std::string(text, r.ptr);
+  return std::isfinite(v) ? format_sample(v) : "null";
 }
 
 std::string number(uint64_t v) { return std::to_string(v); }
