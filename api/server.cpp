@@ -128,6 +128,19 @@ void Server::run() {
     return true;
   };
 
+  // Reads what arrived; false when the connection is to be closed.
+  auto receive = [&](Connection& c, int64_t now) {
+    char chunk[kReadChunk];
+    const long n = platform::recv_some(c.s, chunk, sizeof chunk);
+    if (n < 0) return would_block();
+    if (n == 0) return false;
+    if (c.state != Connection::State::kReading) return true;  // draining: dropped
+    // Reads happen only while `in` holds less than one whole head, which is
+    // below the limit, so `in` never grows past the limit plus a chunk.
+    c.in.append(chunk, static_cast<size_t>(n));
+    return answer(c, now);
+  };
+
   while (!stop_.load(std::memory_order_relaxed)) {
     int64_t now = platform::monotonic_ms();
     for (size_t i = conns.size(); i-- > 0;)
@@ -159,16 +172,7 @@ void Server::run() {
       if (c.state == Connection::State::kWriting) {
         if (w.writable) keep = flush(c, now) && answer(c, now);
       } else if (w.readable) {
-        char chunk[kReadChunk];
-        const long n = platform::recv_some(c.s, chunk, sizeof chunk);
-        if (n > 0 && c.state == Connection::State::kReading) {
-          // Reads happen only while `in` holds less than one whole head, which
-          // is below the limit, so `in` never grows past the limit plus a chunk.
-          c.in.append(chunk, static_cast<size_t>(n));
-          keep = answer(c, now);
-        } else if (n == 0 || (n < 0 && !would_block())) {
-          keep = false;
-        }
+        keep = receive(c, now);
       }
       if (!keep) close_at(i);
     }
@@ -181,15 +185,21 @@ void Server::run() {
         platform::close_socket(s);
         continue;
       }
+      auto c = std::make_unique<Connection>();
+      c->s = s;
+      c->deadline_ms = now + limits_.request_timeout_ms;
+      // A client usually sends its request with the connection: answered at
+      // once, it no longer needs its place, and is the first to give it up.
+      if (!receive(*c, now)) {
+        platform::close_socket(s);
+        continue;
+      }
       if (static_cast<int>(conns.size()) >= limits_.max_connections) {
         size_t oldest = 0;
         for (size_t i = 1; i < conns.size(); ++i)
           if (conns[i]->deadline_ms < conns[oldest]->deadline_ms) oldest = i;
         close_at(oldest);
       }
-      auto c = std::make_unique<Connection>();
-      c->s = s;
-      c->deadline_ms = now + limits_.request_timeout_ms;
       conns.push_back(std::move(c));
     }
   }
