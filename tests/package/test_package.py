@@ -378,6 +378,9 @@ class ServiceWrapper(unittest.TestCase):
             ("extra options split, never globbed", {**base, "VORNMINER_THREADS": "1",
                                                     "VORNMINER_ARGS": " --tls  --tls-ca /x.pem *"},
              head + ["1", "--tls", "--tls-ca", "/x.pem", "*"]),
+            ("api address; the token stays off the command line",
+             {**base, "VORNMINER_THREADS": "1", "VORNMINER_API": "127.0.0.1:4068", "VORNMINER_API_TOKEN": "s3cret"},
+             head + ["1", "--api", "127.0.0.1:4068"]),
             ("the shipped example", shipped,
              ["--url", shipped["VORNMINER_URL"], "--worker", shipped["VORNMINER_WORKER"], "--threads", cpus]),
         ]
@@ -387,6 +390,19 @@ class ServiceWrapper(unittest.TestCase):
                 out, err = proc.communicate(timeout=30)
                 self.assertEqual((proc.returncode, err), (0, b""))
                 self.assertEqual(out.decode().splitlines(), argv)
+
+    def test_api_token_reaches_the_miner_through_its_environment(self):
+        printer = SCRATCH / "env-printer"
+        printer.write_text('#!/bin/sh\nprintf "%s\\n" "${VORNMINER_API_TOKEN-unset}"\n')
+        printer.chmod(0o755)
+        base = {"VORNMINER_URL": "a:1", "VORNMINER_WORKER": "w.x", "VORNMINER_THREADS": "1"}
+        for name, variables, seen in [("set", {**base, "VORNMINER_API_TOKEN": "t o k"}, "t o k"),
+                                      ("empty", {**base, "VORNMINER_API_TOKEN": ""}, ""),
+                                      ("absent", base, "unset")]:
+            with self.subTest(name):
+                proc = self.run_wrapper(variables, miner=printer)
+                out, err = proc.communicate(timeout=30)
+                self.assertEqual((proc.returncode, err, out.decode()), (0, b"", seen + "\n"))
 
     def test_missing_required_variable_is_status_2(self):
         for missing in ["VORNMINER_URL", "VORNMINER_WORKER"]:
