@@ -321,7 +321,7 @@ class ServiceUnit(unittest.TestCase):
         self.assertEqual((done.returncode, output), (0, ""))
 
     def test_env_example_sets_exactly_the_wrapper_variables(self):
-        used = set(re.findall(r"VORNMINER_[A-Z0-9]+", WRAPPER_SOURCE.read_text()))
+        used = set(re.findall(r"VORNMINER_[A-Z0-9_]+", WRAPPER_SOURCE.read_text()))
         example = parse_env_file(ENV_SOURCE.read_text())
         self.assertEqual(sorted(example), sorted(used))
 
