@@ -140,7 +140,9 @@ ParseStatus parse_field(std::string_view line, Request* out, bool* seen_authoriz
 ParseStatus parse_request(std::string_view data, Request* out, size_t* used, size_t limit) {
   size_t pos = 0;
   while (pos < data.size() && (data[pos] == '\r' || data[pos] == '\n')) {
-    if (data[pos] == '\r' && (pos + 1 >= data.size() || data[pos + 1] != '\n')) break;
+    if (pos >= limit) return ParseStatus::kBadRequest;  // nothing but empty lines
+    if (data[pos] == '\r' && pos + 1 == data.size()) return ParseStatus::kIncomplete;  // CR of a CRLF
+    if (data[pos] == '\r' && data[pos + 1] != '\n') break;
     pos += data[pos] == '\r' ? 2 : 1;
   }
   if (pos >= limit) return ParseStatus::kBadRequest;  // nothing but empty lines

@@ -6,7 +6,7 @@
 #        fuzz/build_and_run.sh all SECONDS      every target in turn, about
 #                                               SECONDS each, stopping at the
 #                                               first finding
-# TARGET: json hexpayload address config console headertest reader
+# TARGET: json hexpayload address config console headertest reader http
 #
 # Exit status: 0 when the run ends without a finding, or when clang++ is not
 # installed (a skip line says so); non-zero on a crash, leak, sanitizer report
@@ -16,7 +16,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
-all_targets=(json hexpayload address config console headertest reader)
+all_targets=(json hexpayload address config console headertest reader http)
 
 if [ $# -ne 2 ]; then
   echo "usage: $0 TARGET|all SECONDS" >&2
@@ -77,6 +77,10 @@ select_target() {
       # overlong lines are cut and drained.
       sources=("${session_sources[@]}")
       max_len=40000; fd_mask=2; libs=(-lssl -lcrypto) ;;
+    http)
+      # Past the API's 8 KiB head limit, so refusals at the limit are reached.
+      sources=(api/http.cpp)
+      max_len=10000 ;;
     *)
       echo "fuzz: unknown target '$1' (known: ${all_targets[*]} all)" >&2
       return 2 ;;
