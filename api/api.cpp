@@ -10,9 +10,6 @@
 
 namespace api {
 
-std::string g_listen;
-std::string g_token;
-
 namespace {
 
 // The running API: created once by start_api, never destroyed (the process

@@ -75,6 +75,9 @@ void Server::run() {
   std::vector<std::unique_ptr<Connection>> conns;
   std::vector<platform::SocketWait> waits;
   int64_t next_tick = 0;
+  // While accept fails on a readable listener (out of descriptors, say), the
+  // listener is left out of the wait for a tick instead of waking it at once.
+  int64_t listen_again = 0;
 
   auto close_at = [&](size_t i) {
     platform::close_socket(conns[i]->s);
@@ -148,7 +151,7 @@ void Server::run() {
 
     waits.assign(conns.size() + 1, platform::SocketWait{});
     waits[0].s = listener_;
-    waits[0].want_read = true;
+    waits[0].want_read = now >= listen_again;
     int64_t wake = now + limits_.tick_ms;
     for (size_t i = 0; i < conns.size(); ++i) {
       waits[i + 1].s = conns[i]->s;
@@ -177,10 +180,13 @@ void Server::run() {
       if (!keep) close_at(i);
     }
 
-    if (!waits[0].readable) continue;
+    if (!waits[0].want_read || !waits[0].readable) continue;
     for (int k = 0; k < kAcceptsPerWake; ++k) {
       const platform::Socket s = platform::accept_client(listener_, 0);
-      if (s == platform::kNoSocket) break;
+      if (s == platform::kNoSocket) {
+        if (k == 0) listen_again = now + limits_.tick_ms;
+        break;
+      }
       if (!platform::set_blocking(s, false)) {
         platform::close_socket(s);
         continue;

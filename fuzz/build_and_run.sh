@@ -39,8 +39,9 @@ if [ "$(uname -m)" = x86_64 ]; then kernel_sources+=(mining/kernels/sha256d_shan
 engine_sources=(mining/engine.cpp mining/header.cpp mining/hex.cpp mining/sha256d.cpp
   mining/targets.cpp "${kernel_sources[@]}")
 session_sources=(stratum/session.cpp stratum/transport.cpp stratum/network.cpp
-  stratum/handshake.cpp stratum/json_reader.cpp stratum/job_parser.cpp mining/state.cpp
-  mining/submission.cpp mining/workers.cpp "${engine_sources[@]}" "${platform_sources[@]}")
+  stratum/handshake.cpp stratum/json_reader.cpp stratum/job_parser.cpp stratum/status.cpp
+  mining/state.cpp mining/submission.cpp mining/workers.cpp mining/thread_hashes.cpp
+  "${engine_sources[@]}" "${platform_sources[@]}")
 
 # Per target: the sources besides fuzz/<target>_fuzz.cpp, the longest input
 # (-max_len), the libFuzzer descriptor mask (2: the product's messages on
@@ -64,7 +65,7 @@ select_target() {
       max_len=256 ;;
     config)
       sources=(frontend/config_file.cpp frontend/options.cpp frontend/safe_copy.cpp
-        platform/paths_posix.cpp "${session_sources[@]}")
+        platform/paths_posix.cpp api/settings.cpp "${session_sources[@]}")
       max_len=4096; fd_mask=2; libs=(-lssl -lcrypto) ;;
     console)
       sources=(frontend/console.cpp "${session_sources[@]}")
