@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "api/api.h"
 #include "frontend/numbers.h"
 #include "frontend/options.h"
 #include "frontend/safe_copy.h"
@@ -45,6 +46,8 @@ void store_value(SavedConfig& cfg, const char* key, const char* value) {
       {"worker", cfg.worker, sizeof cfg.worker},
       {"cpu_profile", cfg.cpu_profile, sizeof cfg.cpu_profile},
       {"password", cfg.password, sizeof cfg.password},
+      {"api", cfg.api, sizeof cfg.api},
+      {"api_token", cfg.api_token, sizeof cfg.api_token},
   };
   const NumberKey numbers[] = {
       {"port", &cfg.port}, {"port2", &cfg.port2}, {"threads", &cfg.threads},
@@ -129,12 +132,16 @@ int save_config(const SavedConfig& cfg) {
   if (config_dir_path(dir)) platform::make_private_dirs(dir);
 
   char text[2048];
+  // The API keys come last and only when set, so a file without them reads
+  // exactly as before they existed.
   const int n = std::snprintf(
       text, sizeof text,
       "mode=%s\nhost=%s\nport=%d\nhost2=%s\nport2=%d\nwallet=%s\nworker=%s\nthreads=%d\n"
-      "cpu_profile=%s\npassword=%s\ntls=%d\ntls2=%d\n",
+      "cpu_profile=%s\npassword=%s\ntls=%d\ntls2=%d\n%s%s%s%s%s%s",
       cfg.mode, cfg.host, cfg.port, cfg.host2, cfg.port2, cfg.wallet, cfg.worker, cfg.threads,
-      cfg.cpu_profile, cfg.password, cfg.tls, cfg.tls2);
+      cfg.cpu_profile, cfg.password, cfg.tls, cfg.tls2, cfg.api[0] ? "api=" : "", cfg.api,
+      cfg.api[0] ? "\n" : "", cfg.api_token[0] ? "api_token=" : "", cfg.api_token,
+      cfg.api_token[0] ? "\n" : "");
   if (n < 0 || static_cast<size_t>(n) >= sizeof text ||
       !platform::replace_file_private(path, text, static_cast<size_t>(n))) {
     std::fputs(kCouldNotSave, stdout);
@@ -159,6 +166,8 @@ int apply_config(const SavedConfig& cfg) {
   std::snprintf(stratum::g_worker, sizeof stratum::g_worker, "%s.%s", cfg.wallet, cfg.worker);
   safe_copy(stratum::g_password, sizeof stratum::g_password,
             cfg.password[0] != '\0' ? cfg.password : "x");
+  if (cfg.api[0] != '\0' && api::g_listen.empty()) api::g_listen = cfg.api;
+  if (cfg.api_token[0] != '\0' && api::g_token.empty()) api::g_token = cfg.api_token;
   return clamp_threads(cfg.threads);
 }
 

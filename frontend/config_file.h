@@ -18,6 +18,8 @@ struct SavedConfig {
   char worker[128];      // worker name, sent as wallet.worker
   char cpu_profile[16];  // "eco", "balanced", ...; shown and saved only
   char password[128];    // pool password, kept in plain text (file is 0600)
+  char api[160];         // monitoring API HOST:PORT, empty when off
+  char api_token[256];   // the API's bearer token, empty when none
   int32_t port;          // primary port
   int32_t port2;         // failover port, 0 when there is none
   int32_t threads;       // worker threads
@@ -48,12 +50,14 @@ bool config_usable(const SavedConfig& cfg);
 // Worth offering for reuse: usable and with a wallet.
 bool config_offered(const SavedConfig& cfg);
 
-// Writes all twelve keys, replacing the file in one step, and reports on
-// standard output ("Saved to ..." or why it could not). 1 when saved.
+// Writes all twelve keys, then api and api_token when they are set,
+// replacing the file in one step, and reports on standard output ("Saved to
+// ..." or why it could not). 1 when saved.
 int save_config(const SavedConfig& cfg);
 
 // Turns the record into the run settings (N.ep, N.ep_count, g_worker,
-// g_password) and returns the thread count, brought into 1..256.
+// g_password; api::g_listen and api::g_token when set in the record and not
+// on the command line) and returns the thread count, brought into 1..256.
 int apply_config(const SavedConfig& cfg);
 
 }  // namespace frontend

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <thread>
 
+#include "api/api.h"
 #include "frontend/console.h"
 #include "frontend/wizard.h"
 #include "mining/benchmark.h"
 #include "stratum/credentials.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "stratum/network.h"
 #include "stratum/session.h"
@@ -21,6 +23,14 @@ void on_sig(int) { stratum::g_stop.store(1); }
 }  // namespace
 
 void launch(int threads, double difficulty) {
+  // A service passes the API token in the environment rather than on a
+  // command line that every user of the machine can read.
+  if (api::g_token.empty())
+    if (const char* token = platform::env_value("VORNMINER_API_TOKEN")) api::g_token = token;
+  if (!api::start_api()) {
+    std::fflush(stderr);
+    platform::exit_now(2);
+  }
   platform::install_stop_signals(on_sig);
   // The console thread is never joined: it may still be blocked reading
   // standard input when the process ends.

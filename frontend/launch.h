@@ -9,8 +9,9 @@ namespace frontend {
 // when not), then mines until a stop is requested.
 int launch_from_command_line(const RunOptions& options);
 
-// Mines with the settings in place until a stop is requested, then ends the
-// process with status 0. Used by the command line and the wizard.
+// Starts the monitoring API when one was asked for (status 2 when it cannot
+// be), then mines with the settings in place until a stop is requested and
+// ends the process with status 0. Used by the command line and the wizard.
 [[noreturn]] void launch(int threads, double difficulty);
 
 // The hashing benchmark on the configured threads and engine.

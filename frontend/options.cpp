@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api/api.h"
 #include "frontend/numbers.h"
 #include "frontend/safe_copy.h"
 #include "frontend/server_address.h"
@@ -99,6 +100,10 @@ RunOptions parse_run_options(int argc, char** argv) {
       o.tls2 = true;
     } else if (is("--tls-ca") && has_value) {
       safe_copy(stratum::g_tls_ca_path, sizeof stratum::g_tls_ca_path, argv[++i]);
+    } else if (is("--api") && has_value) {
+      api::g_listen = argv[++i];
+    } else if (is("--api-token") && has_value) {
+      api::g_token = argv[++i];
     }
   }
   o.engine_unavailable = !apply_engine(engine);

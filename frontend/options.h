@@ -5,7 +5,7 @@ namespace frontend {
 
 // The entry point's local run values; the rest goes straight into the
 // process-wide settings (N, g_worker, g_password, g_tls_ca_path,
-// g_fast_engine, g_affinity).
+// g_fast_engine, g_affinity, api::g_listen, api::g_token).
 struct RunOptions {
   int threads = 1;          // always within 1..256
   double difficulty = 0.0;  // starting share difficulty; 0 or less: none

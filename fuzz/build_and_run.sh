@@ -6,7 +6,7 @@
 #        fuzz/build_and_run.sh all SECONDS      every target in turn, about
 #                                               SECONDS each, stopping at the
 #                                               first finding
-# TARGET: json hexpayload address config console headertest reader
+# TARGET: json hexpayload address config console headertest reader http
 #
 # Exit status: 0 when the run ends without a finding, or when clang++ is not
 # installed (a skip line says so); non-zero on a crash, leak, sanitizer report
@@ -16,7 +16,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
-all_targets=(json hexpayload address config console headertest reader)
+all_targets=(json hexpayload address config console headertest reader http)
 
 if [ $# -ne 2 ]; then
   echo "usage: $0 TARGET|all SECONDS" >&2
@@ -41,8 +41,8 @@ engine_sources=(mining/engine.cpp mining/header.cpp mining/extranonce.cpp mining
 session_sources=(stratum/session.cpp stratum/transport.cpp stratum/network.cpp
   stratum/handshake.cpp stratum/json_reader.cpp stratum/job_parser.cpp stratum/pool_messages.cpp
   stratum/statistics.cpp stratum/submit.cpp stratum/credentials.cpp stratum/submit_ledger.cpp
-  stratum/extranonce_fields.cpp mining/state.cpp
-  mining/found_share.cpp mining/workers.cpp "${engine_sources[@]}" "${platform_sources[@]}")
+  stratum/extranonce_fields.cpp stratum/status.cpp mining/state.cpp
+  mining/found_share.cpp mining/workers.cpp mining/thread_hashes.cpp "${engine_sources[@]}" "${platform_sources[@]}")
 
 # Per target: the sources besides fuzz/<target>_fuzz.cpp, the longest input
 # (-max_len), the libFuzzer descriptor mask (2: the product's messages on
@@ -66,7 +66,7 @@ select_target() {
       max_len=256 ;;
     config)
       sources=(frontend/config_file.cpp frontend/options.cpp frontend/safe_copy.cpp frontend/server_address.cpp
-        platform/paths_posix.cpp "${session_sources[@]}")
+        platform/paths_posix.cpp api/settings.cpp "${session_sources[@]}")
       max_len=4096; fd_mask=2; libs=(-lssl -lcrypto) ;;
     console)
       sources=(frontend/console.cpp "${session_sources[@]}")
@@ -79,6 +79,10 @@ select_target() {
       # overlong lines are cut and drained.
       sources=("${session_sources[@]}")
       max_len=40000; fd_mask=2; libs=(-lssl -lcrypto) ;;
+    http)
+      # Past the API's 8 KiB head limit, so refusals at the limit are reached.
+      sources=(api/http.cpp)
+      max_len=10000 ;;
     *)
       echo "fuzz: unknown target '$1' (known: ${all_targets[*]} all)" >&2
       return 2 ;;

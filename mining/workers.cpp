@@ -10,6 +10,7 @@
 #include "mining/found_share.h"
 #include "mining/sha256d.h"
 #include "mining/targets.h"
+#include "mining/thread_hashes.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
 #include "platform/threads.h"
@@ -97,6 +98,7 @@ WorkerSet spawn_workers(int n) {
   }
   set.threads.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) set.threads.emplace_back(worker_fn, std::ref(set.records[i]));
+  g_running_threads.store(n, std::memory_order_relaxed);
   return set;
 }
 
@@ -108,6 +110,7 @@ void stop_workers(WorkerSet& set) {
     if (set.records[i].en2_next > g_en2_base) g_en2_base = set.records[i].en2_next;
   set.threads.clear();
   set.records.reset();
+  g_running_threads.store(0, std::memory_order_relaxed);
 }
 
 void worker_fn(Worker& w) {
@@ -161,6 +164,7 @@ void worker_fn(Worker& w) {
       unflushed += hashed;
       if (unflushed >= kFlushHashes) {
         G.hashes.fetch_add(unflushed, std::memory_order_relaxed);
+        count_thread_hashes(w.index, unflushed);
         unflushed = 0;
       }
       done += batch;
@@ -175,6 +179,7 @@ void worker_fn(Worker& w) {
     }
   }
   if (unflushed) G.hashes.fetch_add(unflushed, std::memory_order_relaxed);
+  if (unflushed) count_thread_hashes(w.index, unflushed);
   if (p.gen != 0) w.en2_next = p.en2_counter + 1;
 }
 

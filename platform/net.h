@@ -84,10 +84,17 @@ int wait_writable(Socket s, int timeout_ms);
 // Shuts both directions down; a thread blocked reading or waiting for
 // readability on `s` wakes up and sees end of stream. No-op for kNoSocket.
 void shutdown_both(Socket s);
+// Shuts the sending direction down: the peer sees end of stream after what
+// was sent, and what it still sends can be read. No-op for kNoSocket.
+void shutdown_write(Socket s);
 void close_socket(Socket s);
 
 // True when `host` is an IPv4 or IPv6 address literal rather than a name.
 bool is_ip_literal(const char* host);
+
+// True when `host` is a loopback address literal: 127.0.0.0/8, ::1, or an
+// IPv4-mapped IPv6 form of 127.0.0.0/8.
+bool is_loopback_literal(const char* host);
 
 // Ignores SIGPIPE for the whole process (once; later calls do nothing). TLS
 // writes go through the library's own socket writes, which cannot ask for
@@ -95,12 +102,27 @@ bool is_ip_literal(const char* host);
 void ignore_sigpipe();
 
 // A listening socket on the numeric address `ip` ("127.0.0.1", "::1"); port 0
-// picks a free one, reported through `bound_port`. For local servers (tests,
-// tools). kNoSocket on failure.
+// picks a free one, reported through `bound_port`. kNoSocket on failure, with
+// errno saying why.
 Socket listen_tcp(const char* ip, int port, int backlog, int* bound_port);
 
 // Accepts one connection, waiting at most `timeout_ms`. kNoSocket on timeout
 // or failure.
 Socket accept_client(Socket listener, int timeout_ms);
+
+// One socket of a wait_any call: what to wait for, and what was found.
+struct SocketWait {
+  Socket s = kNoSocket;
+  bool want_read = false;
+  bool want_write = false;
+  bool readable = false;  // data, end of stream, an error or a hang-up
+  bool writable = false;  // room to write, or an error
+};
+
+// Waits until one of `count` sockets is ready as asked, or `timeout_ms`
+// passes (< 0: no limit). Sets the result fields of every entry. The number
+// of ready entries, 0 on timeout or interruption by a signal, -1 when the
+// wait itself failed.
+int wait_any(SocketWait* waits, size_t count, int timeout_ms);
 
 }  // namespace platform

@@ -176,6 +176,10 @@ void shutdown_both(Socket s) {
   if (s != kNoSocket) shutdown(s, SHUT_RDWR);
 }
 
+void shutdown_write(Socket s) {
+  if (s != kNoSocket) shutdown(s, SHUT_WR);
+}
+
 void close_socket(Socket s) {
   if (s != kNoSocket) close(s);
 }
@@ -183,6 +187,15 @@ void close_socket(Socket s) {
 bool is_ip_literal(const char* host) {
   unsigned char scratch[sizeof(in6_addr)];
   return inet_pton(AF_INET, host, scratch) == 1 || inet_pton(AF_INET6, host, scratch) == 1;
+}
+
+bool is_loopback_literal(const char* host) {
+  in_addr v4{};
+  if (inet_pton(AF_INET, host, &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host, &v6) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+  return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 void ignore_sigpipe() {
@@ -199,7 +212,9 @@ Socket listen_tcp(const char* ip, int port, int backlog, int* bound_port) {
   int on = 1;
   setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
   if (bind(s, as_sockaddr(a), a.length) != 0 || listen(s, backlog) != 0) {
+    const int reason = errno;
     close(s);
+    errno = reason;
     return kNoSocket;
   }
   if (bound_port != nullptr) {
@@ -223,6 +238,26 @@ Socket accept_client(Socket listener, int timeout_ms) {
     if (s < 0 && errno == EINTR) continue;
     return s < 0 ? kNoSocket : s;
   }
+}
+
+int wait_any(SocketWait* waits, size_t count, int timeout_ms) {
+  std::vector<pollfd> entries(count);
+  for (size_t i = 0; i < count; ++i) {
+    short events = 0;
+    if (waits[i].want_read) events |= POLLIN;
+    if (waits[i].want_write) events |= POLLOUT;
+    entries[i] = pollfd{waits[i].s, events, 0};
+  }
+  const int r = poll(entries.data(), static_cast<nfds_t>(count), timeout_ms < 0 ? -1 : timeout_ms);
+  for (size_t i = 0; i < count; ++i) {
+    const short got = r > 0 ? entries[i].revents : 0;
+    // An error or a hang-up makes the next read or write report it.
+    const bool failed = (got & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    waits[i].readable = (got & POLLIN) != 0 || failed;
+    waits[i].writable = (got & POLLOUT) != 0 || (failed && waits[i].want_write);
+  }
+  if (r < 0) return errno == EINTR ? 0 : -1;
+  return r;
 }
 
 }  // namespace platform

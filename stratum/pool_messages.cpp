@@ -14,6 +14,7 @@
 #include "stratum/job_parser.h"
 #include "stratum/json_number.h"
 #include "stratum/json_reader.h"
+#include "stratum/status.h"
 #include "stratum/submit_ledger.h"
 
 namespace stratum {
@@ -73,6 +74,7 @@ void handle_notify(const JsonValue* root) {
   }
   G.job_gen.fetch_add(1, std::memory_order_release);
   G.has_job.exchange(1);
+  g_status.job_arrived(job.job_id);
   mining::u256 net;
   mining::target_from_compact(net, job.nbits);
   std::fprintf(stderr, "[job] id=%s nbranch=%d bits=%08x net-target top-limb=%016llx share-target top-limb=%016llx\n",
@@ -111,6 +113,7 @@ void handle_set_difficulty(const JsonValue* root) {
     G.share_diff = d;
     G.share_target = target;
   }
+  g_status.share_diff.store(d, std::memory_order_relaxed);
   std::fprintf(stderr, "[diff] share difficulty -> %.8f (target top-limb=%016llx)\n", d,
                static_cast<unsigned long long>(target.limb[3]));
 }
@@ -189,6 +192,7 @@ void report_refusal(const PendingSubmit& share, const std::string& reason) {
 void count_reply(const JsonValue* root) {
   const std::optional<PendingSubmit> share = g_submits.answered(reply_id(root));
   if (!share) return;
+  g_status.share_latency.record(static_cast<double>(platform::steady_ms() - share->sent_ms) / 1000.0);
   const JsonValue* error = jobj(root, "error");
   if (error && error->type != J_NULL) {
     int32_t code = -1;

@@ -18,6 +18,7 @@
 #include "stratum/network.h"
 #include "stratum/pool_messages.h"
 #include "stratum/statistics.h"
+#include "stratum/status.h"
 #include "stratum/submit.h"
 #include "stratum/submit_ledger.h"
 #include "stratum/transport.h"
@@ -79,6 +80,7 @@ void reset_session_state(double difficulty) {
       G.share_target = mining::diff1_target();
     }
   }
+  g_status.share_diff.store(difficulty > 0 ? difficulty : 1.0, std::memory_order_relaxed);
   G.has_job.exchange(0);
   mining::g_found_shares.clear();
   g_submits.clear();
@@ -282,6 +284,7 @@ void run_session(int threads, double difficulty) {
     }
     failures[slot] = 0;
     mining::set_extranonce(sub.extranonce);
+    g_status.connected_to(slot);
     const Endpoint& ep = N.ep[slot];
     std::fprintf(stderr, "connected to %s:%d, worker=%s%s\n", ep.host, ep.port, g_worker,
                  ep.tls ? " (TLS)" : "");
@@ -296,6 +299,7 @@ void run_session(int threads, double difficulty) {
     net_shutdown(slot);
     reader.join();
     net_close(slot);
+    g_status.disconnected();
     if (g_stop.load()) return;
     first = 0;  // after a drop (or with the primary back) the primary comes first again
     std::fprintf(stderr, "disconnected; reconnecting...\n");

@@ -252,7 +252,7 @@ class ManualPage(unittest.TestCase):
         probes = names_in("frontend/commands.cpp", r'\{"(--[a-z0-9-]+)", (?:nullptr|"-[a-z]")') - {
             "--help", "--version"}
         keys = names_in("frontend/config_file.cpp", r'\{"([a-z_0-9]+)", (?:cfg\.|&cfg\.)')
-        self.assertEqual(len(keys), 12, keys)
+        self.assertEqual(len(keys), 14, keys)
         environment = names_in("frontend/config_file.cpp", r'env_value\("([A-Z_]+)"\)') | names_in(
             "frontend/wizard.cpp", r'env_value\("([A-Z_]+)"\)')
         cases = [
@@ -321,7 +321,7 @@ class ServiceUnit(unittest.TestCase):
         self.assertEqual((done.returncode, output), (0, ""))
 
     def test_env_example_sets_exactly_the_wrapper_variables(self):
-        used = set(re.findall(r"VORNMINER_[A-Z0-9]+", WRAPPER_SOURCE.read_text()))
+        used = set(re.findall(r"VORNMINER_[A-Z0-9_]+", WRAPPER_SOURCE.read_text()))
         example = parse_env_file(ENV_SOURCE.read_text())
         self.assertEqual(sorted(example), sorted(used))
 
@@ -378,6 +378,9 @@ class ServiceWrapper(unittest.TestCase):
             ("extra options split, never globbed", {**base, "VORNMINER_THREADS": "1",
                                                     "VORNMINER_ARGS": " --tls  --tls-ca /x.pem *"},
              head + ["1", "--tls", "--tls-ca", "/x.pem", "*"]),
+            ("api address; the token stays off the command line",
+             {**base, "VORNMINER_THREADS": "1", "VORNMINER_API": "127.0.0.1:4068", "VORNMINER_API_TOKEN": "s3cret"},
+             head + ["1", "--api", "127.0.0.1:4068"]),
             ("the shipped example", shipped,
              ["--url", shipped["VORNMINER_URL"], "--worker", shipped["VORNMINER_WORKER"], "--threads", cpus]),
         ]
@@ -387,6 +390,19 @@ class ServiceWrapper(unittest.TestCase):
                 out, err = proc.communicate(timeout=30)
                 self.assertEqual((proc.returncode, err), (0, b""))
                 self.assertEqual(out.decode().splitlines(), argv)
+
+    def test_api_token_reaches_the_miner_through_its_environment(self):
+        printer = SCRATCH / "env-printer"
+        printer.write_text('#!/bin/sh\nprintf "%s\\n" "${VORNMINER_API_TOKEN-unset}"\n')
+        printer.chmod(0o755)
+        base = {"VORNMINER_URL": "a:1", "VORNMINER_WORKER": "w.x", "VORNMINER_THREADS": "1"}
+        for name, variables, seen in [("set", {**base, "VORNMINER_API_TOKEN": "t o k"}, "t o k"),
+                                      ("empty", {**base, "VORNMINER_API_TOKEN": ""}, ""),
+                                      ("absent", base, "unset")]:
+            with self.subTest(name):
+                proc = self.run_wrapper(variables, miner=printer)
+                out, err = proc.communicate(timeout=30)
+                self.assertEqual((proc.returncode, err, out.decode()), (0, b"", seen + "\n"))
 
     def test_missing_required_variable_is_status_2(self):
         for missing in ["VORNMINER_URL", "VORNMINER_WORKER"]:

@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "api/api.h"
 #include "stratum/credentials.h"
 #include "stratum/network.h"
 
@@ -403,6 +404,51 @@ TEST_F(ConfigFileTest, ReadOnlyDirectoryLeavesTheOldFileWhole) {
   fs::permissions(dir(), fs::perms::owner_all);
   EXPECT_EQ(said, "Could not save configuration (directory not writable?)\n");
   expect_only_old_file(dir(), file(), old);
+}
+
+}  // namespace
+}  // namespace frontend
+
+namespace frontend {
+namespace {
+
+// The API keys: written after the twelve only when set, read back, and
+// applied unless the command line already named an API.
+TEST_F(ConfigFileTest, ApiKeysAreWrittenOnlyWhenSetAndTheCommandLineWins) {
+  const struct {
+    const char* api;
+    const char* token;
+    const char* tail;
+  } cases[] = {{"", "", ""},
+               {"127.0.0.1:4068", "", "api=127.0.0.1:4068\n"},
+               {"", "t=k n", "api_token=t=k n\n"},
+               {"[::1]:4068", "s3cret", "api=[::1]:4068\napi_token=s3cret\n"}};
+  for (const auto& c : cases) {
+    SavedConfig cfg = sample();
+    std::strcpy(cfg.api, c.api);
+    std::strcpy(cfg.api_token, c.token);
+    save(cfg);
+    EXPECT_EQ(file_bytes(), std::string(kSampleText) + c.tail) << c.api << " " << c.token;
+    SavedConfig back;
+    read_config(back);
+    EXPECT_EQ(std::memcmp(&back, &cfg, sizeof cfg), 0) << c.api << " " << c.token;
+  }
+
+  SavedConfig cfg = sample();
+  std::strcpy(cfg.api, "127.0.0.1:4068");
+  std::strcpy(cfg.api_token, "from-file");
+  api::g_listen.clear();
+  api::g_token.clear();
+  apply_config(cfg);
+  EXPECT_EQ(api::g_listen, "127.0.0.1:4068");
+  EXPECT_EQ(api::g_token, "from-file");
+  api::g_listen = "::1:9000";
+  api::g_token = "from-command-line";
+  apply_config(cfg);
+  EXPECT_EQ(api::g_listen, "::1:9000");
+  EXPECT_EQ(api::g_token, "from-command-line");
+  api::g_listen.clear();
+  api::g_token.clear();
 }
 
 }  // namespace

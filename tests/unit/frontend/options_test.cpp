@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/api.h"
 #include "mining/sha256d.h"
 #include "stratum/credentials.h"
 #include "stratum/network.h"
@@ -23,6 +24,8 @@ class RunOptionsTest : public ::testing::Test {
     std::strcpy(stratum::g_password, "x");
     stratum::g_tls_ca_path[0] = '\0';
     mining::g_fast_engine = 1;
+    api::g_listen.clear();
+    api::g_token.clear();
   }
 
   RunOptions parse(std::vector<std::string> args) {
@@ -115,6 +118,16 @@ TEST_F(RunOptionsTest, MissingValuesAndUnknownArgumentsAreSkipped) {
   RunOptions o = parse({"--bogus", "--difficulty", "0.5", "--wizard", "--password"});
   EXPECT_DOUBLE_EQ(o.difficulty, 0.5);
   EXPECT_STREQ(stratum::g_password, "x");
+}
+
+TEST_F(RunOptionsTest, ApiAddressAndTokenAreTakenAsGiven) {
+  parse({"--api", "0.0.0.0:4068", "--api-token", "a b", "--url", "h:1"});
+  EXPECT_EQ(api::g_listen, "0.0.0.0:4068");
+  EXPECT_EQ(api::g_token, "a b");
+  EXPECT_EQ(stratum::N.ep_count, 1);
+  parse({"--api", "127.0.0.1:1", "--api", "::1:2", "--api-token"});
+  EXPECT_EQ(api::g_listen, "::1:2") << "the later one wins";
+  EXPECT_EQ(api::g_token, "a b") << "a missing value is skipped";
 }
 
 }  // namespace

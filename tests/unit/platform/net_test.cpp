@@ -301,5 +301,50 @@ TEST(NetResolve, IpLiteralDetection) {
     EXPECT_EQ(is_ip_literal(c.host), c.literal) << "'" << c.host << "'";
 }
 
+TEST(NetResolve, LoopbackLiteralDetection) {
+  const struct {
+    const char* host;
+    bool loopback;
+  } cases[] = {{"127.0.0.1", true},        {"127.255.0.9", true},   {"::1", true},
+               {"::ffff:127.0.0.1", true}, {"0:0:0:0:0:0:0:1", true}, {"128.0.0.1", false},
+               {"0.0.0.0", false},         {"::", false},           {"::ffff:10.0.0.1", false},
+               {"10.0.0.1", false},        {"localhost", false},    {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(is_loopback_literal(c.host), c.loopback) << "'" << c.host << "'";
+}
+
+TEST(NetSocket, WaitAnyReportsEachSocketOnItsOwn) {
+  int port = 0;
+  SocketGuard listener(listen_tcp("127.0.0.1", 0, 4, &port));
+  ASSERT_NE(listener.s, kNoSocket);
+  static const std::atomic<int32_t> never{0};
+  SocketGuard client;
+  ASSERT_EQ(connect_any(addresses_of("127.0.0.1", port), never, &client.s), ConnectResult::kConnected);
+  SocketGuard served(accept_client(listener.s, 2000));
+  ASSERT_NE(served.s, kNoSocket);
+
+  SocketWait waits[2];
+  waits[0].s = served.s;
+  waits[0].want_read = true;
+  waits[1].s = client.s;
+  waits[1].want_write = true;
+  EXPECT_EQ(wait_any(waits, 2, 2000), 1);
+  EXPECT_FALSE(waits[0].readable) << "nothing was sent yet";
+  EXPECT_TRUE(waits[1].writable);
+
+  ASSERT_EQ(send_some(client.s, "x", 1), 1);
+  waits[1].want_write = false;
+  EXPECT_EQ(wait_any(waits, 2, 2000), 1);
+  EXPECT_TRUE(waits[0].readable);
+  EXPECT_FALSE(waits[1].readable);
+
+  char c;
+  ASSERT_EQ(recv_some(served.s, &c, 1), 1);
+  EXPECT_EQ(wait_any(waits, 2, 50), 0) << "timeout with nothing ready";
+  shutdown_write(client.s);
+  EXPECT_EQ(wait_any(waits, 2, 2000), 1);
+  EXPECT_TRUE(waits[0].readable) << "end of stream counts as readable";
+  EXPECT_EQ(recv_some(served.s, &c, 1), 0);
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,0 +1,129 @@
+#include "api/collector.h"
+
+#include <atomic>
+
+#include "mining/engine.h"
+#include "mining/sha256d.h"
+#include "mining/state.h"
+#include "mining/thread_hashes.h"
+#include "mining/workers.h"
+#include "platform/clock.h"
+#include "stratum/network.h"
+#include "stratum/status.h"
+
+#ifndef VORN_VERSION
+#error "VORN_VERSION must be defined by the build"
+#endif
+
+namespace api {
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+int64_t stats_interval_ms() {
+  const int seconds = mining::G.stats_interval > 0 ? mining::G.stats_interval : 10;
+  return static_cast<int64_t>(seconds) * 1000;
+}
+
+void read_thread_counters(uint64_t (&out)[mining::kMaxWorkerThreads]) {
+  for (int i = 0; i < mining::kMaxWorkerThreads; ++i) out[i] = mining::g_thread_hashes[i].hashes.load(kRelaxed);
+}
+
+// Counters only grow; a difference that would be negative is 0.
+double per_second(uint64_t later, uint64_t earlier, int64_t ms) {
+  if (ms <= 0 || later < earlier) return 0.0;
+  return static_cast<double>(later - earlier) * 1000.0 / static_cast<double>(ms);
+}
+
+HistogramSnapshot latency_snapshot(const stratum::LatencyHistogram& h) {
+  HistogramSnapshot out;
+  out.bounds.assign(h.kBounds.begin(), h.kBounds.end());
+  uint64_t running = 0;
+  for (size_t i = 0; i < h.kBuckets; ++i) {
+    running += h.bucket(i);
+    out.cumulative.push_back(running);
+  }
+  out.sum = h.sum_seconds();
+  return out;
+}
+
+}  // namespace
+
+void RateSampler::observe(int64_t now_ms, uint64_t total, const uint64_t* per_thread, size_t count) {
+  if (samples_ > 0 && now_ms - newer_.ms < interval_ms_) return;
+  if (samples_ > 0) std::swap(older_, newer_);
+  newer_.ms = now_ms;
+  newer_.total = total;
+  newer_.per_thread.assign(per_thread, per_thread + count);
+  if (samples_ < 2) ++samples_;
+}
+
+double RateSampler::rate() const {
+  if (samples_ < 2) return 0.0;
+  return per_second(newer_.total, older_.total, newer_.ms - older_.ms);
+}
+
+double RateSampler::thread_rate(size_t index) const {
+  if (samples_ < 2 || index >= newer_.per_thread.size() || index >= older_.per_thread.size()) return 0.0;
+  return per_second(newer_.per_thread[index], older_.per_thread[index], newer_.ms - older_.ms);
+}
+
+Collector::Collector() : sampler_(stats_interval_ms()) { tick(); }
+
+void Collector::tick() {
+  uint64_t counts[mining::kMaxWorkerThreads];
+  read_thread_counters(counts);
+  sampler_.observe(platform::steady_ms(), mining::G.hashes.load(kRelaxed), counts, mining::kMaxWorkerThreads);
+}
+
+MetricsSnapshot Collector::collect() {
+  tick();
+  const int64_t now = platform::steady_ms();
+  stratum::SessionStatus& st = stratum::g_status;
+  MetricsSnapshot s;
+
+  s.version = VORN_VERSION;
+  const mining::kernels::Kernel* kernel = mining::g_fast_engine ? mining::g_fast_kernel : nullptr;
+  s.engine = !mining::g_fast_engine ? "ref" : (kernel ? kernel->name : "evp");
+  s.kernel = kernel ? kernel->name : "none";
+
+  s.uptime_seconds = static_cast<double>(now - st.started_ms) / 1000.0;
+  s.hashes = mining::G.hashes.load(kRelaxed);
+  s.hashrate = sampler_.rate();
+  s.threads = mining::g_running_threads.load(kRelaxed);
+  for (int i = 0; i < s.threads && i < mining::kMaxWorkerThreads; ++i)
+    s.thread_hashrates.push_back(sampler_.thread_rate(static_cast<size_t>(i)));
+
+  s.accepted = mining::G.accepted.load(kRelaxed);
+  s.rejected = mining::G.rejected.load(kRelaxed);
+  s.stale = mining::G.stale.load(kRelaxed);
+  s.duplicate = mining::G.dup.load(kRelaxed);
+  s.blocks = mining::G.blocks.load(kRelaxed);
+  s.reconnects = st.reconnects.load(kRelaxed);
+  s.share_difficulty = st.share_diff.load(kRelaxed);
+
+  // N.ep is written before any thread starts; the slot names one of them.
+  const int32_t slot = st.slot.load(kRelaxed);
+  const int32_t index = slot >= 0 && slot < stratum::N.ep_count ? slot : 0;
+  if (stratum::N.ep_count > 0) {
+    const stratum::Endpoint& ep = stratum::N.ep[index];
+    s.endpoint = std::string(ep.host) + ":" + std::to_string(ep.port);
+    s.tls = ep.tls != 0;
+  }
+  s.connected = st.connected.load(kRelaxed) != 0;
+
+  const int64_t arrived = st.job_arrived_ms.load(kRelaxed);
+  s.has_job = arrived != 0;
+  if (s.has_job) {
+    char id[mining::kMaxJobId + 1];
+    st.copy_job_id(id, sizeof id);
+    s.job_id = id;
+    s.job_age_seconds = now > arrived ? static_cast<double>(now - arrived) / 1000.0 : 0.0;
+  }
+  s.paused = mining::g_paused.load(kRelaxed) != 0;
+  s.share_latency = latency_snapshot(st.share_latency);
+  return s;
+}
+
+}  // namespace api

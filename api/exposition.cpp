@@ -1,0 +1,133 @@
+#include "api/exposition.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace api {
+
+namespace {
+
+// Appends the HELP and TYPE lines of one metric family.
+void family(std::string& out, const char* name, const char* type, const char* help) {
+  out += "# HELP ";
+  out += name;
+  out += ' ';
+  out += help;
+  out += "\n# TYPE ";
+  out += name;
+  out += ' ';
+  out += type;
+  out += '\n';
+}
+
+// Appends one sample line; `labels` is empty or the inside of the braces.
+void sample(std::string& out, const char* name, const std::string& labels, const std::string& value) {
+  out += name;
+  if (!labels.empty()) {
+    out += '{';
+    out += labels;
+    out += '}';
+  }
+  out += ' ';
+  out += value;
+  out += '\n';
+}
+
+std::string integer(uint64_t v) { return std::to_string(v); }
+
+std::string label(const char* name, std::string_view value) {
+  return std::string(name) + "=\"" + escape_label_value(value) + "\"";
+}
+
+}  // namespace
+
+std::string escape_label_value(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '"') {
+      out += "\\\"";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string format_sample(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+  // Plain decimals for the magnitudes a miner reports, an exponent beyond
+  // them; either way the fewest digits that read back as the same value.
+  const double magnitude = std::fabs(value);
+  const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e21);
+  char text[400];
+  const std::to_chars_result r = plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+                                       : std::to_chars(text, text + sizeof text, value);
+  return std::string(text, r.ptr);
+}
+
+std::string render_metrics(const MetricsSnapshot& s) {
+  std::string out;
+  out.reserve(4096);
+
+  family(out, "vornminer_hashes_total", "counter", "Hashes computed by all worker threads since the miner started.");
+  sample(out, "vornminer_hashes_total", "", integer(s.hashes));
+
+  family(out, "vornminer_shares_total", "counter", "Submitted shares by the pool's verdict.");
+  const struct {
+    const char* result;
+    uint64_t count;
+  } verdicts[] = {{"accepted", s.accepted}, {"rejected", s.rejected}, {"stale", s.stale},
+                  {"duplicate", s.duplicate}};
+  for (const auto& v : verdicts) sample(out, "vornminer_shares_total", label("result", v.result), integer(v.count));
+
+  family(out, "vornminer_blocks_total", "counter", "Digests found that met the network target.");
+  sample(out, "vornminer_blocks_total", "", integer(s.blocks));
+
+  family(out, "vornminer_reconnects_total", "counter", "Pool connections made after the first one.");
+  sample(out, "vornminer_reconnects_total", "", integer(s.reconnects));
+
+  family(out, "vornminer_hashrate_hashes_per_second", "gauge",
+         "Hashes per second of all worker threads over the last statistics interval.");
+  sample(out, "vornminer_hashrate_hashes_per_second", "", format_sample(s.hashrate));
+
+  family(out, "vornminer_threads", "gauge", "Worker threads running.");
+  sample(out, "vornminer_threads", "", integer(static_cast<uint64_t>(s.threads < 0 ? 0 : s.threads)));
+
+  family(out, "vornminer_share_difficulty", "gauge", "Share difficulty in force.");
+  sample(out, "vornminer_share_difficulty", "", format_sample(s.share_difficulty));
+
+  family(out, "vornminer_pool_connected", "gauge",
+         "1 while connected to the pool endpoint named, 0 otherwise.");
+  sample(out, "vornminer_pool_connected", label("endpoint", s.endpoint) + "," + label("tls", s.tls ? "1" : "0"),
+         s.connected ? "1" : "0");
+
+  family(out, "vornminer_job_age_seconds", "gauge",
+         "Seconds since the current job arrived; +Inf while there is no job.");
+  sample(out, "vornminer_job_age_seconds", "", format_sample(s.has_job ? s.job_age_seconds : INFINITY));
+
+  family(out, "vornminer_paused", "gauge", "1 while hashing is paused by the PAUSE command.");
+  sample(out, "vornminer_paused", "", s.paused ? "1" : "0");
+
+  family(out, "vornminer_build_info", "gauge", "Always 1; the labels name the build and the hashing engine.");
+  sample(out, "vornminer_build_info",
+         label("version", s.version) + "," + label("engine", s.engine) + "," + label("kernel", s.kernel), "1");
+
+  family(out, "vornminer_share_latency_seconds", "histogram",
+         "Seconds from submitting a share to the pool's reply.");
+  const HistogramSnapshot& h = s.share_latency;
+  for (size_t i = 0; i < h.bounds.size() && i < h.cumulative.size(); ++i)
+    sample(out, "vornminer_share_latency_seconds_bucket", label("le", format_sample(h.bounds[i])),
+           integer(h.cumulative[i]));
+  sample(out, "vornminer_share_latency_seconds_bucket", label("le", "+Inf"), integer(h.count()));
+  sample(out, "vornminer_share_latency_seconds_sum", "", format_sample(h.sum));
+  sample(out, "vornminer_share_latency_seconds_count", "", integer(h.count()));
+  return out;
+}
+
+}  // namespace api

@@ -1,0 +1,215 @@
+#include "api/server.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace api {
+
+namespace {
+
+// Accepted per wake-up at most, so a flood of connections cannot starve
+// the ones already open.
+constexpr int kAcceptsPerWake = 16;
+constexpr size_t kReadChunk = 4096;
+
+bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
+}  // namespace
+
+struct Server::Connection {
+  enum class State { kReading, kWriting, kDraining };
+
+  platform::Socket s = platform::kNoSocket;
+  State state = State::kReading;
+  std::string in;        // received and not yet answered
+  std::string out;       // the response being written
+  size_t sent = 0;       // bytes of `out` written
+  bool close_after = false;
+  int64_t deadline_ms = 0;
+};
+
+Server::Server(Handler handler, Tick tick, ServerLimits limits)
+    : handler_(std::move(handler)), tick_(std::move(tick)), limits_(limits) {}
+
+Server::~Server() {
+  stop();
+  platform::close_socket(listener_);
+}
+
+bool Server::listen(const char* ip, int port, std::string* error) {
+  errno = 0;
+  listener_ = platform::listen_tcp(ip, port, 16, &port_);
+  if (listener_ == platform::kNoSocket) {
+    *error = errno != 0 ? std::strerror(errno) : "not a usable address";
+    return false;
+  }
+  if (!platform::set_blocking(listener_, false)) {
+    *error = std::strerror(errno);
+    platform::close_socket(listener_);
+    listener_ = platform::kNoSocket;
+    return false;
+  }
+  return true;
+}
+
+bool Server::start() {
+  if (listener_ == platform::kNoSocket || thread_.joinable()) return false;
+  stop_.store(0);
+  try {
+    thread_ = std::thread(&Server::run, this);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+void Server::stop() {
+  stop_.store(1);
+  if (thread_.joinable()) thread_.join();
+}
+
+void Server::run() {
+  std::vector<std::unique_ptr<Connection>> conns;
+  std::vector<platform::SocketWait> waits;
+  int64_t next_tick = 0;
+  // While accept fails on a readable listener (out of descriptors, say), the
+  // listener is left out of the wait for a tick instead of waking it at once.
+  int64_t listen_again = 0;
+
+  auto close_at = [&](size_t i) {
+    platform::close_socket(conns[i]->s);
+    conns.erase(conns.begin() + static_cast<std::ptrdiff_t>(i));
+  };
+  // Writes what the socket takes now; after the whole response, a kept
+  // connection reads again with a new deadline, a closing one shuts its
+  // sending side and drains what the client still sends.
+  auto flush = [&](Connection& c, int64_t now) {
+    while (c.sent < c.out.size()) {
+      const long n = platform::send_some(c.s, c.out.data() + c.sent, c.out.size() - c.sent);
+      if (n < 0 && would_block()) return true;
+      if (n <= 0) return false;
+      c.sent += static_cast<size_t>(n);
+    }
+    c.out.clear();
+    c.sent = 0;
+    if (c.close_after) {
+      platform::shutdown_write(c.s);
+      c.in.clear();
+      c.state = Connection::State::kDraining;
+      c.deadline_ms = now + limits_.linger_ms;
+    } else {
+      c.state = Connection::State::kReading;
+      c.deadline_ms = now + limits_.request_timeout_ms;
+    }
+    return true;
+  };
+  // Answers the requests in `in` that are whole, one response at a time:
+  // a pipelined request waits until the response before it is written.
+  // False when the connection is to be closed at once.
+  auto answer = [&](Connection& c, int64_t now) {
+    while (c.state == Connection::State::kReading) {
+      Request request;
+      size_t used = 0;
+      const ParseStatus status = parse_request(c.in, &request, &used, limits_.max_head_bytes);
+      if (status == ParseStatus::kIncomplete) return true;
+      if (status == ParseStatus::kComplete) {
+        c.in.erase(0, used);
+        c.out = serialize_response(handler_(request), request.close);
+        c.close_after = request.close;
+      } else {
+        const int code = status_of(status);
+        c.out = serialize_response(text_response(code, reason_phrase(code)), true);
+        c.close_after = true;
+      }
+      c.sent = 0;
+      c.state = Connection::State::kWriting;
+      if (!flush(c, now)) return false;
+    }
+    return true;
+  };
+
+  // Reads what arrived; false when the connection is to be closed.
+  auto receive = [&](Connection& c, int64_t now) {
+    char chunk[kReadChunk];
+    const long n = platform::recv_some(c.s, chunk, sizeof chunk);
+    if (n < 0) return would_block();
+    if (n == 0) return false;
+    if (c.state != Connection::State::kReading) return true;  // draining: dropped
+    // Reads happen only while `in` holds less than one whole head, which is
+    // below the limit, so `in` never grows past the limit plus a chunk.
+    c.in.append(chunk, static_cast<size_t>(n));
+    return answer(c, now);
+  };
+
+  while (!stop_.load(std::memory_order_relaxed)) {
+    int64_t now = platform::steady_ms();
+    for (size_t i = conns.size(); i-- > 0;)
+      if (now >= conns[i]->deadline_ms) close_at(i);
+
+    waits.assign(conns.size() + 1, platform::SocketWait{});
+    waits[0].s = listener_;
+    waits[0].want_read = now >= listen_again;
+    int64_t wake = now + limits_.tick_ms;
+    for (size_t i = 0; i < conns.size(); ++i) {
+      waits[i + 1].s = conns[i]->s;
+      waits[i + 1].want_read = conns[i]->state != Connection::State::kWriting;
+      waits[i + 1].want_write = conns[i]->state == Connection::State::kWriting;
+      if (conns[i]->deadline_ms < wake) wake = conns[i]->deadline_ms;
+    }
+    const int ready = platform::wait_any(waits.data(), waits.size(), static_cast<int>(wake > now ? wake - now : 0));
+    now = platform::steady_ms();
+    if (tick_ && now >= next_tick) {
+      tick_();
+      next_tick = now + limits_.tick_ms;
+    }
+    if (ready <= 0) continue;
+
+    // Existing connections first (indexes shift as they close), then new ones.
+    for (size_t i = conns.size(); i-- > 0;) {
+      Connection& c = *conns[i];
+      const platform::SocketWait& w = waits[i + 1];
+      bool keep = true;
+      if (c.state == Connection::State::kWriting) {
+        if (w.writable) keep = flush(c, now) && answer(c, now);
+      } else if (w.readable) {
+        keep = receive(c, now);
+      }
+      if (!keep) close_at(i);
+    }
+
+    if (!waits[0].want_read || !waits[0].readable) continue;
+    for (int k = 0; k < kAcceptsPerWake; ++k) {
+      const platform::Socket s = platform::accept_client(listener_, 0);
+      if (s == platform::kNoSocket) {
+        if (k == 0) listen_again = now + limits_.tick_ms;
+        break;
+      }
+      if (!platform::set_blocking(s, false)) {
+        platform::close_socket(s);
+        continue;
+      }
+      auto c = std::make_unique<Connection>();
+      c->s = s;
+      c->deadline_ms = now + limits_.request_timeout_ms;
+      // A client usually sends its request with the connection: answered at
+      // once, it no longer needs its place, and is the first to give it up.
+      if (!receive(*c, now)) {
+        platform::close_socket(s);
+        continue;
+      }
+      if (static_cast<int>(conns.size()) >= limits_.max_connections) {
+        size_t oldest = 0;
+        for (size_t i = 1; i < conns.size(); ++i)
+          if (conns[i]->deadline_ms < conns[oldest]->deadline_ms) oldest = i;
+        close_at(oldest);
+      }
+      conns.push_back(std::move(c));
+    }
+  }
+  for (const auto& c : conns) platform::close_socket(c->s);
+}
+
+}  // namespace api

@@ -1,0 +1,72 @@
+// The API's HTTP server: one thread of its own that waits on the listening
+// socket and every connection with one poll, reads request heads, asks the
+// handler for responses and writes them. It takes no lock that any other
+// thread of the miner takes; the handler decides what it reads.
+//
+// Bounds: at most max_connections at once (a new one pushes out the one
+// closest to its deadline), a request head of at most kMaxRequestHead bytes,
+// and a deadline per connection: each request must have arrived whole, and
+// its response been taken by the client, within request_timeout_ms of the
+// connection opening or of the previous response. So neither an idle client
+// nor one that sends a byte now and then holds a place for long.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "api/http.h"
+#include "platform/net.h"
+
+namespace api {
+
+struct ServerLimits {
+  int max_connections = 8;
+  size_t max_head_bytes = kMaxRequestHead;
+  int request_timeout_ms = 10000;
+  // After an error response the connection reads and drops what the client
+  // still sends for at most this long, so the client sees the response
+  // instead of a reset.
+  int linger_ms = 1000;
+  // The longest the thread sleeps in one wait; the tick runs about this often.
+  int tick_ms = 250;
+};
+
+class Server {
+ public:
+  using Handler = std::function<Response(const Request&)>;
+  using Tick = std::function<void()>;
+
+  // `tick`, when set, is called on the server thread about every tick_ms.
+  explicit Server(Handler handler, Tick tick = {}, ServerLimits limits = {});
+  ~Server();  // stops the thread and closes every socket
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Listens on the numeric address `ip` and `port` (0: a free port). False,
+  // with the reason in *error, when that fails.
+  bool listen(const char* ip, int port, std::string* error);
+  int port() const { return port_; }
+
+  // Starts the server thread. False when it cannot be created.
+  bool start();
+  // Stops the thread (within about tick_ms) and closes every socket.
+  void stop();
+
+ private:
+  struct Connection;
+  void run();
+
+  Handler handler_;
+  Tick tick_;
+  ServerLimits limits_;
+  platform::Socket listener_ = platform::kNoSocket;
+  int port_ = 0;
+  std::atomic<int32_t> stop_{0};
+  std::thread thread_;
+};
+
+}  // namespace api

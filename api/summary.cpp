@@ -1,0 +1,75 @@
+#include "api/summary.h"
+
+#include <cmath>
+
+#include "api/exposition.h"
+#include "stratum/submit.h"
+
+namespace api {
+
+namespace {
+
+// A JSON number; JSON has no infinity or NaN, so those become null.
+std::string number(double v) {
+  return std::isfinite(v) ? format_sample(v) : "null";
+}
+
+std::string number(uint64_t v) { return std::to_string(v); }
+
+std::string boolean(bool v) { return v ? "true" : "false"; }
+
+// A JSON string: quote, backslash and control characters escaped.
+std::string text(const std::string& v) {
+  std::string out = "\"";
+  stratum::json_escape_append(out, v.c_str());
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+std::string render_summary(const MetricsSnapshot& s) {
+  std::string out;
+  out.reserve(1024);
+  out += "{\"version\":" + text(s.version);
+  out += ",\"engine\":" + text(s.engine);
+  out += ",\"kernel\":" + text(s.kernel);
+  out += ",\"uptime_seconds\":" + number(s.uptime_seconds);
+  out += ",\"hashes\":" + number(s.hashes);
+  out += ",\"hashrate\":" + number(s.hashrate);
+  out += ",\"threads\":" + std::to_string(s.threads);
+  out += ",\"thread_hashrates\":[";
+  for (size_t i = 0; i < s.thread_hashrates.size(); ++i) {
+    if (i > 0) out += ',';
+    out += number(s.thread_hashrates[i]);
+  }
+  out += "],\"shares\":{\"accepted\":" + number(s.accepted);
+  out += ",\"rejected\":" + number(s.rejected);
+  out += ",\"stale\":" + number(s.stale);
+  out += ",\"duplicate\":" + number(s.duplicate);
+  out += "},\"blocks\":" + number(s.blocks);
+  out += ",\"reconnects\":" + number(s.reconnects);
+  out += ",\"share_difficulty\":" + number(s.share_difficulty);
+  out += ",\"pool\":{\"endpoint\":" + text(s.endpoint);
+  out += ",\"tls\":" + boolean(s.tls);
+  out += ",\"connected\":" + boolean(s.connected);
+  out += "},\"job\":";
+  if (s.has_job) {
+    out += "{\"id\":" + text(s.job_id) + ",\"age_seconds\":" + number(s.job_age_seconds) + "}";
+  } else {
+    out += "null";
+  }
+  out += ",\"paused\":" + boolean(s.paused);
+  const HistogramSnapshot& h = s.share_latency;
+  out += ",\"share_latency\":{\"count\":" + number(h.count());
+  out += ",\"sum_seconds\":" + number(h.sum);
+  out += ",\"buckets\":[";
+  for (size_t i = 0; i < h.bounds.size() && i < h.cumulative.size(); ++i) {
+    if (i > 0) out += ',';
+    out += "{\"le\":" + number(h.bounds[i]) + ",\"count\":" + number(h.cumulative[i]) + "}";
+  }
+  out += "]}}\n";
+  return out;
+}
+
+}  // namespace api

@@ -1,0 +1,58 @@
+#include "stratum/status.h"
+
+#include <cmath>
+
+#include "platform/clock.h"
+
+namespace stratum {
+
+SessionStatus g_status;
+
+void LatencyHistogram::record(double seconds) {
+  if (!(seconds > 0)) seconds = 0;
+  size_t i = 0;
+  while (i < kBounds.size() && seconds > kBounds[i]) ++i;
+  counts_[i].fetch_add(1, std::memory_order_relaxed);
+  const double us = std::round(seconds * 1e6);
+  sum_us_.fetch_add(us < 1.8e19 ? static_cast<uint64_t>(us) : 0, std::memory_order_relaxed);
+}
+
+double LatencyHistogram::sum_seconds() const {
+  return static_cast<double>(sum_us_.load(std::memory_order_relaxed)) / 1e6;
+}
+
+SessionStatus::SessionStatus() : started_ms(platform::steady_ms()) {}
+
+void SessionStatus::connected_to(int32_t slot_index) {
+  if (ever_connected_) reconnects.fetch_add(1, std::memory_order_relaxed);
+  ever_connected_ = true;
+  slot.store(slot_index, std::memory_order_relaxed);
+  connected.store(1, std::memory_order_relaxed);
+}
+
+void SessionStatus::disconnected() {
+  connected.store(0, std::memory_order_relaxed);
+  job_arrived_ms.store(0, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> guard(job_id_lock_);
+  job_id_[0] = '\0';
+}
+
+void SessionStatus::job_arrived(const char* job_id) {
+  {
+    std::lock_guard<std::mutex> guard(job_id_lock_);
+    std::size_t n = 0;
+    for (; job_id[n] != '\0' && n + 1 < sizeof job_id_; ++n) job_id_[n] = job_id[n];
+    job_id_[n] = '\0';
+  }
+  job_arrived_ms.store(platform::steady_ms(), std::memory_order_relaxed);
+}
+
+void SessionStatus::copy_job_id(char* out, size_t size) {
+  if (size == 0) return;
+  std::lock_guard<std::mutex> guard(job_id_lock_);
+  size_t n = 0;
+  for (; job_id_[n] != '\0' && n + 1 < size; ++n) out[n] = job_id_[n];
+  out[n] = '\0';
+}
+
+}  // namespace stratum

@@ -1,0 +1,138 @@
+// Rates over the last statistics interval, the figures the collector reads
+// from the live state, and the --api address form.
+#include "api/collector.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api/api.h"
+#include "mining/state.h"
+#include "mining/thread_hashes.h"
+#include "mining/workers.h"
+#include "stratum/network.h"
+#include "stratum/status.h"
+
+namespace api {
+namespace {
+
+TEST(RateSampler, RatesComeFromTheLastTwoSamplesAnIntervalApart) {
+  struct Step {
+    int64_t ms;
+    uint64_t total;
+    std::vector<uint64_t> threads;
+    double rate;         // expected after this observation
+    double thread1_rate;
+  };
+  const Step steps[] = {
+      {1000, 500, {200, 300}, 0, 0},         // one sample: no rate yet
+      {5000, 900, {400, 500}, 0, 0},         // too soon: not taken
+      {11000, 10500, {5200, 5300}, 1000, 500},  // 10 s later: (10500-500)/10
+      {12000, 99999, {9, 9}, 1000, 500},     // too soon: the rate stays
+      {21000, 20500, {10200, 10300}, 1000, 500},
+      {41000, 20500, {10200, 10300}, 0, 0},  // nothing hashed for 20 s
+  };
+  RateSampler sampler(10000);
+  for (const Step& s : steps) {
+    sampler.observe(s.ms, s.total, s.threads.data(), s.threads.size());
+    EXPECT_DOUBLE_EQ(sampler.rate(), s.rate) << "at " << s.ms;
+    EXPECT_DOUBLE_EQ(sampler.thread_rate(1), s.thread1_rate) << "at " << s.ms;
+  }
+  EXPECT_DOUBLE_EQ(sampler.thread_rate(7), 0.0) << "a thread index never sampled";
+}
+
+TEST(RateSampler, ACounterThatWentBackIsNoNegativeRate) {
+  RateSampler sampler(1000);
+  const uint64_t before[] = {100};
+  const uint64_t after[] = {50};
+  sampler.observe(0, 100, before, 1);
+  sampler.observe(1000, 50, after, 1);
+  EXPECT_DOUBLE_EQ(sampler.rate(), 0.0);
+  EXPECT_DOUBLE_EQ(sampler.thread_rate(0), 0.0);
+}
+
+// The collector reads the process-wide records; this test sets them and
+// puts them back.
+TEST(Collector, ReadsTheLiveRecords) {
+  stratum::NetworkRecord& n = stratum::N;
+  std::snprintf(n.ep[0].host, sizeof n.ep[0].host, "%s", "primary.example");
+  n.ep[0].port = 3333;
+  n.ep[0].tls = 0;
+  std::snprintf(n.ep[1].host, sizeof n.ep[1].host, "%s", "::1");
+  n.ep[1].port = 4444;
+  n.ep[1].tls = 1;
+  n.ep_count = 2;
+
+  Collector collector;
+  MetricsSnapshot s = collector.collect();
+  EXPECT_EQ(s.version, "1.1.0");
+  EXPECT_EQ(s.endpoint, "primary.example:3333") << "before any connection: the primary";
+  EXPECT_FALSE(s.connected);
+  EXPECT_FALSE(s.has_job);
+  EXPECT_EQ(s.threads, 0);
+  EXPECT_TRUE(s.thread_hashrates.empty());
+
+  stratum::g_status.connected_to(1);
+  stratum::g_status.share_diff.store(0.25);
+  stratum::g_status.job_arrived("job-7");
+  mining::G.accepted.fetch_add(3);
+  mining::g_paused.store(1);
+  mining::g_running_threads.store(3);
+  stratum::g_status.share_latency.record(0.02);
+  s = collector.collect();
+  EXPECT_EQ(s.endpoint, "::1:4444");
+  EXPECT_TRUE(s.tls);
+  EXPECT_TRUE(s.connected);
+  EXPECT_TRUE(s.has_job);
+  EXPECT_EQ(s.job_id, "job-7");
+  EXPECT_GE(s.job_age_seconds, 0.0);
+  EXPECT_DOUBLE_EQ(s.share_difficulty, 0.25);
+  EXPECT_GE(s.accepted, 3u);
+  EXPECT_TRUE(s.paused);
+  EXPECT_EQ(s.threads, 3);
+  EXPECT_EQ(s.thread_hashrates.size(), 3u);
+  ASSERT_EQ(s.share_latency.cumulative.size(), s.share_latency.bounds.size() + 1);
+  EXPECT_EQ(s.share_latency.count(), 1u);
+
+  stratum::g_status.disconnected();
+  s = collector.collect();
+  EXPECT_FALSE(s.connected);
+  EXPECT_FALSE(s.has_job);
+  EXPECT_EQ(s.endpoint, "::1:4444") << "the endpoint last used";
+
+  mining::g_paused.store(0);
+  mining::g_running_threads.store(0);
+  n.ep_count = 0;
+}
+
+TEST(ListenAddress, Forms) {
+  const struct {
+    const char* text;
+    bool ok;
+    const char* host;
+    int port;
+  } cases[] = {
+      {"127.0.0.1:4068", true, "127.0.0.1", 4068}, {"::1:4068", true, "::1", 4068},
+      {"[::1]:4068", true, "::1", 4068},           {"0.0.0.0:0", true, "0.0.0.0", 0},
+      {"10.1.2.3:65535", true, "10.1.2.3", 65535}, {"127.0.0.1:65536", false, "", 0},
+      {"127.0.0.1:", false, "", 0},                {"127.0.0.1", false, "", 0},
+      {":4068", false, "", 0},                     {"localhost:4068", false, "", 0},
+      {"127.0.0.1:40x8", false, "", 0},            {"127.0.0.1:-1", false, "", 0},
+      {"127.0.0.1:000004068", false, "", 0},       {"[::1:4068", false, "", 0},
+  };
+  for (const auto& c : cases) {
+    std::string host = "unchanged";
+    int port = -7;
+    EXPECT_EQ(parse_listen_address(c.text, &host, &port), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(host, c.host) << c.text;
+      EXPECT_EQ(port, c.port) << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace api
