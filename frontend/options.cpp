@@ -38,6 +38,12 @@ void add_endpoint(const char* value) {
   ++n.ep_count;
 }
 
+// A time limit in whole seconds, brought into 1 second to 1 day.
+int read_seconds(const char* value) {
+  const int s = decimal_int(value);
+  return s < 1 ? 1 : (s > 86400 ? 86400 : s);
+}
+
 int read_thread_count(const char* value) {
   const int threads = clamp_threads(decimal_int(value));
   const int cpus = platform::logical_cpu_count();
@@ -100,6 +106,12 @@ RunOptions parse_run_options(int argc, char** argv) {
       o.tls2 = true;
     } else if (is("--tls-ca") && has_value) {
       safe_copy(stratum::g_tls_ca_path, sizeof stratum::g_tls_ca_path, argv[++i]);
+    } else if (is("--handshake-timeout") && has_value) {
+      stratum::g_timeouts.handshake_s = read_seconds(argv[++i]);
+    } else if (is("--pool-timeout") && has_value) {
+      stratum::g_timeouts.silence_s = read_seconds(argv[++i]);
+    } else if (is("--primary-check") && has_value) {
+      stratum::g_timeouts.primary_check_s = read_seconds(argv[++i]);
     } else if (is("--api") && has_value) {
       api::g_listen = argv[++i];
     } else if (is("--api-token") && has_value) {

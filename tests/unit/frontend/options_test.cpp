@@ -26,6 +26,7 @@ class RunOptionsTest : public ::testing::Test {
     mining::g_fast_engine = 1;
     api::g_listen.clear();
     api::g_token.clear();
+    stratum::g_timeouts = stratum::PoolTimeouts{};
   }
 
   RunOptions parse(std::vector<std::string> args) {
@@ -128,6 +129,22 @@ TEST_F(RunOptionsTest, ApiAddressAndTokenAreTakenAsGiven) {
   parse({"--api", "127.0.0.1:1", "--api", "::1:2", "--api-token"});
   EXPECT_EQ(api::g_listen, "::1:2") << "the later one wins";
   EXPECT_EQ(api::g_token, "a b") << "a missing value is skipped";
+}
+
+TEST_F(RunOptionsTest, PoolTimeoutsAreWholeSecondsWithinADay) {
+  EXPECT_EQ(stratum::g_timeouts.handshake_s, 30);
+  EXPECT_EQ(stratum::g_timeouts.silence_s, 180);
+  EXPECT_EQ(stratum::g_timeouts.primary_check_s, 300);
+  struct Case {
+    const char* value;
+    int want;
+  } cases[] = {{"5", 5}, {"0", 1}, {"-7", 1}, {"abc", 1}, {"86400", 86400}, {"99999999999", 86400}, {"12s", 12}};
+  for (const Case& c : cases) {
+    parse({"--handshake-timeout", c.value, "--pool-timeout", c.value, "--primary-check", c.value});
+    EXPECT_EQ(stratum::g_timeouts.handshake_s, c.want) << c.value;
+    EXPECT_EQ(stratum::g_timeouts.silence_s, c.want) << c.value;
+    EXPECT_EQ(stratum::g_timeouts.primary_check_s, c.want) << c.value;
+  }
 }
 
 }  // namespace
