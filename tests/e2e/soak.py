@@ -32,7 +32,8 @@ class Phase:
             pki = certs.make_test_pki(ca_dir)
             cert = pki.localhost
             extra = ["--tls", "--tls-ca", pki.ca_cert]
-        self.pool = Pool(job_interval=5.0, close_after_seconds=reconnect, tls=cert).start()
+        self.pool = Pool(job_interval=5.0, close_after_seconds=reconnect, tls=cert,
+                         set_extranonce_unsubscribed=True).start()
         host = "localhost" if tls else "127.0.0.1"
         self.miner = Miner("--url", f"{host}:{self.pool.port}", "--worker", WORKER, "--threads", "2", *extra)
         self.rss_peak = 0
