@@ -9,6 +9,7 @@
 #include "frontend/numbers.h"
 #include "frontend/options.h"
 #include "frontend/safe_copy.h"
+#include "frontend/server_address.h"
 #include "platform/paths.h"
 #include "stratum/credentials.h"
 #include "stratum/network.h"
@@ -117,7 +118,28 @@ void read_config(SavedConfig& cfg) {
   std::fclose(f);
 }
 
-bool config_usable(const SavedConfig& cfg) { return cfg.host[0] != '\0' && cfg.port > 0; }
+namespace {
+
+// A server of the file as the run settings take it: the host field may be
+// written the way pools print servers (a scheme, brackets, its own port).
+bool resolved_server(const char* field, int32_t port_key, int32_t tls_key, stratum::Endpoint* ep) {
+  std::string host;
+  int port = port_key;
+  bool tls = tls_key != 0;
+  if (!read_host_field(field, &host, &port, &tls)) return false;
+  safe_copy(ep->host, sizeof ep->host, host.c_str());
+  ep->port = port;
+  ep->tls = tls ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+bool config_usable(const SavedConfig& cfg) {
+  stratum::Endpoint ep{};
+  return cfg.host[0] != '\0' && resolved_server(cfg.host, cfg.port, cfg.tls, &ep) && ep.host[0] != '\0' &&
+         ep.port > 0;
+}
 
 bool config_offered(const SavedConfig& cfg) { return config_usable(cfg) && cfg.wallet[0] != '\0'; }
 
@@ -153,14 +175,21 @@ int save_config(const SavedConfig& cfg) {
 
 int apply_config(const SavedConfig& cfg) {
   stratum::NetworkRecord& n = stratum::N;
-  safe_copy(n.ep[0].host, sizeof n.ep[0].host, cfg.host);
-  n.ep[0].port = cfg.port;
-  n.ep[0].tls = cfg.tls ? 1 : 0;
+  if (!resolved_server(cfg.host, cfg.port, cfg.tls, &n.ep[0])) {
+    std::fprintf(stderr, "%s\n", server_error_text(parse_server(cfg.host), "config.txt host", cfg.host).c_str());
+    safe_copy(n.ep[0].host, sizeof n.ep[0].host, cfg.host);  // it will not connect, and says so
+    n.ep[0].port = cfg.port;
+    n.ep[0].tls = cfg.tls ? 1 : 0;
+  }
   n.ep_count = 1;
   if (cfg.host2[0] != '\0') {
-    safe_copy(n.ep[1].host, sizeof n.ep[1].host, cfg.host2);
-    n.ep[1].port = cfg.port2;
-    n.ep[1].tls = cfg.tls2 ? 1 : 0;
+    if (!resolved_server(cfg.host2, cfg.port2, cfg.tls2, &n.ep[1])) {
+      std::fprintf(stderr, "%s\n",
+                   server_error_text(parse_server(cfg.host2), "config.txt host2", cfg.host2).c_str());
+      safe_copy(n.ep[1].host, sizeof n.ep[1].host, cfg.host2);
+      n.ep[1].port = cfg.port2;
+      n.ep[1].tls = cfg.tls2 ? 1 : 0;
+    }
     n.ep_count = 2;
   }
   std::snprintf(stratum::g_worker, sizeof stratum::g_worker, "%s.%s", cfg.wallet, cfg.worker);

@@ -5,9 +5,11 @@
 
 #include "api/api.h"
 #include "frontend/console.h"
+#include "frontend/run_report.h"
 #include "frontend/wizard.h"
 #include "mining/benchmark.h"
 #include "stratum/credentials.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "stratum/network.h"
@@ -31,6 +33,9 @@ void launch(int threads, double difficulty) {
     std::fflush(stderr);
     platform::exit_now(2);
   }
+  print_banner(threads);
+  warn_about_wallet(stratum::g_worker);
+  const int64_t started = platform::steady_ms();
   platform::install_stop_signals(on_sig);
   // The console thread is never joined: it may still be blocked reading
   // standard input when the process ends.
@@ -40,6 +45,7 @@ void launch(int threads, double difficulty) {
     // Without a console the miner still runs; only signals stop it.
   }
   stratum::run_session(threads, difficulty);
+  print_summary(platform::steady_ms() - started);
   std::fflush(stdout);
   std::fflush(stderr);
   platform::exit_now(0);
@@ -58,7 +64,11 @@ int launch_from_command_line(const RunOptions& options) {
 }
 
 int run_benchmark_command(const RunOptions& options) {
-  return mining::run_benchmark(options.threads, options.seconds);
+  const int64_t started = platform::steady_ms();
+  const int status = mining::run_benchmark(options.threads, options.seconds);
+  std::fflush(stdout);
+  print_summary(platform::steady_ms() - started);
+  return status;
 }
 
 int run_wizard_command(const RunOptions&) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "api/api.h"
 #include "frontend/numbers.h"
@@ -20,21 +21,23 @@ namespace frontend {
 
 namespace {
 
-// --url / --url2: a third one is dropped silently; neither part is checked
-// here (an empty host or port 0 fails at connect time).
-void add_endpoint(const char* value) {
+// --url / --url2 / -o: the first fills the primary slot, the next the
+// secondary; a third is dropped silently. Neither the host nor the port is
+// checked here (an empty host or port 0 fails at connect time).
+void add_endpoint(RunOptions& o, const char* option, const char* value) {
   stratum::NetworkRecord& n = stratum::N;
   if (n.ep_count >= 2) return;
-  const std::optional<HostPort> parts = split_host_port(value);
-  if (!parts) {
-    std::fprintf(stderr, "--url expects host:port\n");
+  const ServerParse parse = parse_server(value);
+  if (!parse.server) {
+    // "--url expects host:port" also for --url2, as it always was.
+    const char* name = std::strcmp(option, "--url2") == 0 ? "--url" : option;
+    std::fprintf(stderr, "%s\n", server_error_text(parse, name, value).c_str());
     return;
   }
   stratum::Endpoint& ep = n.ep[n.ep_count];
-  const size_t host_len = std::min(parts->host.size(), sizeof ep.host - 1);
-  std::memcpy(ep.host, parts->host.data(), host_len);
-  ep.host[host_len] = '\0';
-  ep.port = decimal_int(parts->port.data());  // the port text runs to the value's end
+  safe_copy(ep.host, sizeof ep.host, parse.server->host.c_str());
+  ep.port = decimal_int(parse.server->port.c_str());
+  o.scheme_tls[n.ep_count] = parse.server->tls;
   ++n.ep_count;
 }
 
@@ -57,7 +60,14 @@ int read_thread_count(const char* value) {
 
 }  // namespace
 
+namespace {
+std::string g_engine_name = "fast";  // main thread, before any worker starts
+}  // namespace
+
+const char* engine_name() { return g_engine_name.c_str(); }
+
 bool apply_engine(const char* name) {
+  g_engine_name = name;
   mining::EngineChoice choice;
   if (mining::choose_engine(name, &choice) == mining::ChoiceStatus::kUnavailable) {
     std::fprintf(stderr, "error: --engine %s: this CPU cannot run that kernel\n", name);
@@ -70,57 +80,83 @@ bool apply_engine(const char* name) {
 
 int clamp_threads(int n) { return n < 1 ? 1 : (n > 256 ? 256 : n); }
 
-RunOptions parse_run_options(int argc, char** argv) {
-  RunOptions o;
-  const char* engine = "fast";
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    const bool has_value = i + 1 < argc;
-    auto is = [arg](const char* name) { return std::strcmp(arg, name) == 0; };
+namespace {
 
-    if (is("--mode") && has_value) {
-      ++i;  // accepted for compatibility; changes nothing
-    } else if ((is("--url") || is("--url2")) && has_value) {
-      add_endpoint(argv[++i]);
-    } else if (is("--worker") && has_value) {
-      safe_copy(stratum::g_worker, sizeof stratum::g_worker, argv[++i]);
-    } else if (is("--password") && has_value) {
-      safe_copy(stratum::g_password, sizeof stratum::g_password, argv[++i]);
-    } else if (is("--threads") && has_value) {
-      o.threads = read_thread_count(argv[++i]);
-    } else if (is("--difficulty") && has_value) {
-      o.difficulty = std::atof(argv[++i]);
-    } else if (is("--benchmark")) {
-      o.benchmark = true;
-    } else if (is("--seconds") && has_value) {
-      o.seconds = std::atof(argv[++i]);
-    } else if (is("--engine") && has_value) {
-      engine = argv[++i];
-    } else if (is("--no-affinity")) {
-      mining::g_affinity = 0;
-    } else if (is("--affinity")) {
-      mining::g_affinity = 1;
-    } else if (is("--tls")) {
-      o.tls = true;
-    } else if (is("--tls2")) {
-      o.tls2 = true;
-    } else if (is("--tls-ca") && has_value) {
-      safe_copy(stratum::g_tls_ca_path, sizeof stratum::g_tls_ca_path, argv[++i]);
-    } else if (is("--handshake-timeout") && has_value) {
-      stratum::g_timeouts.handshake_s = read_seconds(argv[++i]);
-    } else if (is("--pool-timeout") && has_value) {
-      stratum::g_timeouts.silence_s = read_seconds(argv[++i]);
-    } else if (is("--primary-check") && has_value) {
-      stratum::g_timeouts.primary_check_s = read_seconds(argv[++i]);
-    } else if (is("--api") && has_value) {
-      api::g_listen = argv[++i];
-    } else if (is("--api-token") && has_value) {
-      api::g_token = argv[++i];
+// One run option: its long name, a short alias (or null), and what its value
+// (null for a flag) does. Tried in this order at each argument.
+struct RunOption {
+  const char* name;
+  const char* short_name;
+  bool takes_value;
+  void (*apply)(RunOptions& o, const char* option, const char* value);
+};
+
+const RunOption kRunOptions[] = {
+    {"--mode", nullptr, true, [](RunOptions&, const char*, const char*) {}},  // changes nothing
+    {"--url", "-o", true, add_endpoint},
+    {"--url2", nullptr, true, add_endpoint},
+    {"--worker", "-u", true,
+     [](RunOptions&, const char*, const char* v) { safe_copy(stratum::g_worker, sizeof stratum::g_worker, v); }},
+    {"--password", "-p", true,
+     [](RunOptions&, const char*, const char* v) { safe_copy(stratum::g_password, sizeof stratum::g_password, v); }},
+    {"--threads", "-t", true, [](RunOptions& o, const char*, const char* v) { o.threads = read_thread_count(v); }},
+    {"--difficulty", nullptr, true, [](RunOptions& o, const char*, const char* v) { o.difficulty = std::atof(v); }},
+    {"--benchmark", nullptr, false, [](RunOptions& o, const char*, const char*) { o.benchmark = true; }},
+    {"--seconds", nullptr, true, [](RunOptions& o, const char*, const char* v) { o.seconds = std::atof(v); }},
+    {"--engine", nullptr, true, [](RunOptions& o, const char*, const char* v) { o.engine = v; }},
+    {"--no-affinity", nullptr, false, [](RunOptions&, const char*, const char*) { mining::g_affinity = 0; }},
+    {"--affinity", nullptr, false, [](RunOptions&, const char*, const char*) { mining::g_affinity = 1; }},
+    {"--tls", nullptr, false, [](RunOptions& o, const char*, const char*) { o.tls = true; }},
+    {"--tls2", nullptr, false, [](RunOptions& o, const char*, const char*) { o.tls2 = true; }},
+    {"--tls-ca", nullptr, true,
+     [](RunOptions&, const char*, const char* v) {
+       safe_copy(stratum::g_tls_ca_path, sizeof stratum::g_tls_ca_path, v);
+     }},
+    {"--handshake-timeout", nullptr, true,
+     [](RunOptions&, const char*, const char* v) { stratum::g_timeouts.handshake_s = read_seconds(v); }},
+    {"--pool-timeout", nullptr, true,
+     [](RunOptions&, const char*, const char* v) { stratum::g_timeouts.silence_s = read_seconds(v); }},
+    {"--primary-check", nullptr, true,
+     [](RunOptions&, const char*, const char* v) { stratum::g_timeouts.primary_check_s = read_seconds(v); }},
+    {"--api", nullptr, true, [](RunOptions&, const char*, const char* v) { api::g_listen = v; }},
+    {"--api-token", nullptr, true, [](RunOptions&, const char*, const char* v) { api::g_token = v; }},
+};
+
+// The option an argument names: exactly, or as "--name=value" for an option
+// that takes a value (the value then travels in the argument itself).
+const RunOption* find_option(const char* arg, const char** inline_value) {
+  *inline_value = nullptr;
+  for (const RunOption& opt : kRunOptions) {
+    if (std::strcmp(arg, opt.name) == 0 || (opt.short_name && std::strcmp(arg, opt.short_name) == 0)) return &opt;
+    const size_t n = std::strlen(opt.name);
+    if (opt.takes_value && std::strncmp(arg, opt.name, n) == 0 && arg[n] == '=') {
+      *inline_value = arg + n + 1;
+      return &opt;
     }
   }
-  o.engine_unavailable = !apply_engine(engine);
-  if (stratum::N.ep_count >= 1) stratum::N.ep[0].tls = o.tls ? 1 : 0;
-  if (stratum::N.ep_count >= 2) stratum::N.ep[1].tls = o.tls2 ? 1 : 0;
+  return nullptr;
+}
+
+}  // namespace
+
+RunOptions parse_run_options(int argc, char** argv) {
+  RunOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const char* inline_value = nullptr;
+    const RunOption* opt = find_option(argv[i], &inline_value);
+    if (!opt) continue;  // not ours: skipped without a message
+    const char* value = nullptr;
+    if (inline_value) {
+      value = inline_value;
+    } else if (opt->takes_value) {
+      if (i + 1 >= argc) continue;  // the value is missing: skipped
+      value = argv[++i];            // consumed, whatever it looks like
+    }
+    opt->apply(o, opt->name, value);
+  }
+  o.engine_unavailable = !apply_engine(o.engine);
+  if (stratum::N.ep_count >= 1) stratum::N.ep[0].tls = o.tls || o.scheme_tls[0] ? 1 : 0;
+  if (stratum::N.ep_count >= 2) stratum::N.ep[1].tls = o.tls2 || o.scheme_tls[1] ? 1 : 0;
   return o;
 }
 

@@ -14,16 +14,23 @@ struct RunOptions {
   bool tls = false;         // primary TLS request
   bool tls2 = false;        // secondary TLS request
   bool engine_unavailable = false;  // --engine named a kernel this CPU cannot run
+  const char* engine = "fast";      // the --engine name given
+  bool scheme_tls[2] = {false, false};  // a server written as stratum+ssl:// or stratum+tls://
 };
 
 // Reads the run options (left to right; unrecognised arguments and options
 // missing their value are skipped silently) and copies the TLS requests into
-// the endpoints afterwards.
+// the endpoints afterwards. Besides the long names, -o (a server, like
+// --url), -u, -p and -t are taken, and every long option that takes a value
+// also as --name=value.
 RunOptions parse_run_options(int argc, char** argv);
 
 // Sets the workers' engine from an --engine name ("fast" when none was
 // given). False, after saying why, for a kernel this CPU cannot run.
 bool apply_engine(const char* name);
+
+// The engine name apply_engine was last given ("fast" before that).
+const char* engine_name();
 
 // Brings a requested thread count into 1..256.
 int clamp_threads(int n);

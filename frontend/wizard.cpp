@@ -38,21 +38,23 @@ void prompt(const char* format, const char* text) {
 
 // The free-form questions without a default: asked until the answer has a
 // host, a last colon and a port in 1..65535 after it. Splitting at the last
-// colon lets an IPv6 literal through (::1:3333 is host ::1). False at end of
-// input.
+// colon lets an IPv6 literal through (::1:3333 is host ::1); the forms pools
+// print (stratum+tcp://host:port, stratum+ssl://..., [ipv6]:port) are taken
+// too, *tls telling whether the scheme asks for TLS. False at end of input.
 bool ask_server(const char* question, const char* retry, char* host, size_t host_size,
-                int32_t* port) {
+                int32_t* port, bool* tls) {
   for (;;) {
     prompt("%s: ", question);
     char line[200];
     if (!wiz_read_line(line, sizeof line)) return false;
-    const std::optional<HostPort> parts = split_host_port(line);
-    if (parts && !parts->host.empty() && !parts->port.empty()) {
-      const size_t len = std::min(parts->host.size(), host_size - 1);
-      std::memcpy(host, parts->host.data(), len);
-      host[len] = '\0';
-      *port = decimal_int(parts->port.data());
+    const ServerParse parse = parse_server(line);
+    if (parse.server && !parse.server->host.empty() && !parse.server->port.empty()) {
+      safe_copy(host, host_size, parse.server->host.c_str());
+      *port = decimal_int(parse.server->port.c_str());
+      *tls = parse.server->tls;
       if (*port >= 1 && *port <= 65535) return true;
+    } else if (parse.error == ServerError::kBadScheme) {
+      std::printf("  %s\n", server_error_text(parse, "Server", line).c_str());
     }
     say(retry);
   }
@@ -74,19 +76,22 @@ bool step_server(SavedConfig& cfg) {
   say("  2) Custom Stratum server (your own gateway, or an operator-provided one)");
   say("     Note: an official SOLO endpoint is not yet publicly reachable; use Custom for solo.");
   const int def = std::strcmp(cfg.mode, "pool") == 0 ? 1 : 2;
+  bool scheme_tls = false;
   if (wiz_menu("Select server (1-2)", 2, def) == 1) {
     safe_copy(cfg.host, sizeof cfg.host, kOfficialPoolHost);
     cfg.port = 3333;
   } else if (!ask_server("  Server (host:port)", "  Please enter it as host:port, e.g. 203.0.113.10:3333",
-                         cfg.host, sizeof cfg.host, &cfg.port)) {
+                         cfg.host, sizeof cfg.host, &cfg.port, &scheme_tls)) {
     return false;
   }
-  cfg.tls = wiz_yn("  Use TLS encryption for this connection? (only if the server has a TLS-enabled port)", 0);
+  // A server written as stratum+ssl:// offers TLS as the default answer.
+  cfg.tls = wiz_yn("  Use TLS encryption for this connection? (only if the server has a TLS-enabled port)",
+                   scheme_tls ? 1 : 0);
   if (wiz_yn("  Add a secondary/failover server?", 0)) {
     if (!ask_server("  Secondary server (host:port)", "  Please enter it as host:port.", cfg.host2,
-                    sizeof cfg.host2, &cfg.port2))
+                    sizeof cfg.host2, &cfg.port2, &scheme_tls))
       return false;
-    cfg.tls2 = wiz_yn("  Use TLS encryption for the secondary server too?", cfg.tls);
+    cfg.tls2 = wiz_yn("  Use TLS encryption for the secondary server too?", cfg.tls || scheme_tls);
   }
   return true;
 }

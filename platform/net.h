@@ -30,13 +30,24 @@ struct NetAddress {
 };
 
 // Resolves `host` and the decimal `port` to stream addresses of any family,
-// in the order the resolver gives them. Empty on a resolution error.
-std::vector<NetAddress> resolve(const char* host, int port);
+// in the order the resolver gives them. Empty on a resolution error, whose
+// text (the resolver's own) goes to *error when given.
+std::vector<NetAddress> resolve(const char* host, int port, std::string* error = nullptr);
 
 // The numeric form of an address ("127.0.0.1", "::1"), for messages and tests.
 std::string numeric_host(const NetAddress& address);
 
 enum class ConnectResult { kConnected, kFailed, kStopped };
+
+// Why the last address tried did not connect: the socket error, or a wait
+// that ran out.
+struct ConnectFailure {
+  int error = 0;
+  bool timed_out = false;
+};
+
+// "connection refused", "no answer within 10 s", ... for messages.
+std::string describe(const ConnectFailure& failure, int wait_ms);
 
 // How long one address may take to answer: `steps` readiness waits of
 // `step_ms` each, the stop flag checked before every one. The pool connection
@@ -50,13 +61,13 @@ struct ConnectWait {
 // socket; on kFailed or kStopped nothing stays open. A nonzero `stop` seen
 // before any wait abandons the attempt at once.
 ConnectResult connect_address(const NetAddress& address, const std::atomic<int32_t>& stop,
-                              Socket* out, ConnectWait wait = {});
+                              Socket* out, ConnectWait wait = {}, ConnectFailure* why = nullptr);
 
 // Tries the addresses in order and takes the first that connects. kStopped as
 // soon as a stop request is seen; kFailed when no address is left.
 ConnectResult connect_any(const std::vector<NetAddress>& addresses,
                           const std::atomic<int32_t>& stop, Socket* out,
-                          ConnectWait wait = {});
+                          ConnectWait wait = {}, ConnectFailure* why = nullptr);
 
 // Turns TCP keep-alive on with a first probe after 60 s idle and 3 probes
 // 10 s apart, so a pool that vanished without a FIN is noticed in about 90 s

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -39,7 +40,7 @@ int wait_for(Socket s, short events, int timeout_ms) {
 }
 
 // getaddrinfo into our own list; `flags` 0 for the pool, numeric-only for listeners.
-std::vector<NetAddress> lookup(const char* host, int port, int flags) {
+std::vector<NetAddress> lookup(const char* host, int port, int flags, std::string* error = nullptr) {
   char service[8];  // a port has at most 5 digits; 7 leaves room
   int n = std::snprintf(service, sizeof(service), "%d", port);
   if (n < 0 || n >= static_cast<int>(sizeof(service))) return {};
@@ -49,7 +50,11 @@ std::vector<NetAddress> lookup(const char* host, int port, int flags) {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = flags;
   addrinfo* list = nullptr;
-  if (getaddrinfo(host, service, &hints, &list) != 0) return {};
+  const int status = getaddrinfo(host, service, &hints, &list);
+  if (status != 0) {
+    if (error) *error = status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(status);
+    return {};
+  }
 
   std::vector<NetAddress> out;
   for (const addrinfo* p = list; p != nullptr; p = p->ai_next) {
@@ -68,7 +73,20 @@ std::vector<NetAddress> lookup(const char* host, int port, int flags) {
 
 }  // namespace
 
-std::vector<NetAddress> resolve(const char* host, int port) { return lookup(host, port, 0); }
+std::vector<NetAddress> resolve(const char* host, int port, std::string* error) {
+  std::vector<NetAddress> out = lookup(host, port, 0, error);
+  if (out.empty() && error && error->empty()) *error = "no address";
+  return out;
+}
+
+std::string describe(const ConnectFailure& failure, int wait_ms) {
+  if (failure.timed_out) return "no answer within " + std::to_string(wait_ms / 1000) + " s";
+  if (failure.error == ECONNREFUSED) return "connection refused";
+  if (failure.error == 0) return "connection failed";
+  std::string text = std::strerror(failure.error);
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 
 std::string numeric_host(const NetAddress& address) {
   char text[NI_MAXHOST];
@@ -79,10 +97,17 @@ std::string numeric_host(const NetAddress& address) {
 }
 
 ConnectResult connect_address(const NetAddress& address, const std::atomic<int32_t>& stop,
-                              Socket* out, ConnectWait wait) {
+                              Socket* out, ConnectWait wait, ConnectFailure* why) {
+  ConnectFailure unused;
+  if (!why) why = &unused;
+  *why = {};
   Socket s = socket(address.family, address.socktype | SOCK_CLOEXEC, address.protocol);
-  if (s < 0) return ConnectResult::kFailed;
+  if (s < 0) {
+    why->error = errno;
+    return ConnectResult::kFailed;
+  }
   if (!set_blocking(s, false)) {
+    why->error = errno;
     close(s);
     return ConnectResult::kFailed;
   }
@@ -92,6 +117,7 @@ ConnectResult connect_address(const NetAddress& address, const std::atomic<int32
     return ConnectResult::kConnected;
   }
   if (errno != EINPROGRESS) {
+    why->error = errno;
     close(s);
     return ConnectResult::kFailed;
   }
@@ -103,8 +129,14 @@ ConnectResult connect_address(const NetAddress& address, const std::atomic<int32
       return ConnectResult::kStopped;
     }
     int ready = wait_writable(s, wait.step_ms);
-    if (ready == 0) continue;
-    if (ready < 0) break;
+    if (ready == 0) {
+      why->timed_out = step + 1 == wait.steps;
+      continue;
+    }
+    if (ready < 0) {
+      why->error = errno;
+      break;
+    }
     // Writable means the attempt finished; SO_ERROR says how.
     int error = 0;
     socklen_t len = sizeof(error);
@@ -114,6 +146,7 @@ ConnectResult connect_address(const NetAddress& address, const std::atomic<int32
       *out = s;
       return ConnectResult::kConnected;
     }
+    why->error = error;
     break;
   }
   close(s);
@@ -121,9 +154,10 @@ ConnectResult connect_address(const NetAddress& address, const std::atomic<int32
 }
 
 ConnectResult connect_any(const std::vector<NetAddress>& addresses,
-                          const std::atomic<int32_t>& stop, Socket* out, ConnectWait wait) {
+                          const std::atomic<int32_t>& stop, Socket* out, ConnectWait wait,
+                          ConnectFailure* why) {
   for (const NetAddress& a : addresses) {
-    ConnectResult r = connect_address(a, stop, out, wait);
+    ConnectResult r = connect_address(a, stop, out, wait, why);
     if (r != ConnectResult::kFailed) return r;
   }
   return ConnectResult::kFailed;

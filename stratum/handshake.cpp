@@ -44,17 +44,34 @@ Reply read_reply(int slot, char* buf, JsonTree* root, std::vector<std::string>* 
   }
 }
 
+// A plain connection to a TLS port: the server answered the subscribe with a
+// TLS record (usually an alert) or closed. Said in place of the raw bytes.
+bool report_tls_server(int slot, const HandshakeSettings& settings) {
+  if (!net_peer_spoke_tls(slot)) return false;
+  std::fprintf(stderr, "subscribe: %s speaks TLS: add --tls (or write the server as stratum+ssl://%s)\n",
+               settings.endpoint, settings.endpoint);
+  return true;
+}
+
 // Reports a reply that could not be read; true when the handshake goes on.
-bool reply_usable(Reply r, const char* stage, const HandshakeSettings& settings) {
+bool reply_usable(int slot, Reply r, const char* stage, const HandshakeSettings& settings) {
   switch (r) {
     case Reply::kGot:
       return true;
-    case Reply::kClosed:
     case Reply::kStopped:
       return false;
+    case Reply::kClosed:
+      if (!report_tls_server(slot, settings))
+        std::fprintf(stderr, "%s: %s closed the connection without a reply\n", stage, settings.endpoint);
+      return false;
     case Reply::kTimedOut:
-      std::fprintf(stderr, "%s: no reply from %s within %d s\n", stage, settings.endpoint,
-                   settings.reply_timeout_ms / 1000);
+      if (report_tls_server(slot, settings)) return false;
+      // A TLS server often says nothing at all to a plain client.
+      std::fprintf(stderr, "%s: no reply from %s within %d s%s\n", stage, settings.endpoint,
+                   settings.reply_timeout_ms / 1000,
+                   net_received_anything(slot) || g_ssl[slot] != nullptr ? ""
+                                                                          : " (nothing came back at all: if "
+                                                                            "this is a TLS port, add --tls)");
       return false;
     case Reply::kOversized:
       std::fprintf(stderr, "[warn] oversized subscribe/authorize line drained, not parsed\n");
@@ -97,8 +114,9 @@ int do_subscribe_authorize(int slot, const char* user, const char* password,
 
   char line[kLineBufferSize];
   JsonTree root;
-  if (!reply_usable(read_reply(slot, line, &root, kept, settings), "subscribe", settings)) return 0;
+  if (!reply_usable(slot, read_reply(slot, line, &root, kept, settings), "subscribe", settings)) return 0;
   if (!root) {
+    if (report_tls_server(slot, settings)) return 0;
     std::fprintf(stderr, "subscribe: could not parse response: %s\n", line);
     return 0;
   }
@@ -120,10 +138,17 @@ int do_subscribe_authorize(int slot, const char* user, const char* password,
   if (net_send_line(slot, request, *settings.stop) != NetEnd::kOk) return 0;
 
   root.reset();
-  if (!reply_usable(read_reply(slot, line, &root, kept, settings), "authorize", settings)) return 0;
+  if (!reply_usable(slot, read_reply(slot, line, &root, kept, settings), "authorize", settings)) return 0;
   const JsonValue* result = jobj(root.get(), "result");
   if (!(result && result->type == J_BOOL && result->b == 1)) {
     std::fprintf(stderr, "authorize rejected: %s\n", line);
+    // Said once: a typo in the wallet address or worker name is the usual cause.
+    static std::atomic<bool> hinted{false};
+    if (!hinted.exchange(true))
+      std::fprintf(stderr,
+                   "hint: %s refused the worker '%s': check the wallet address and the worker name "
+                   "(wallet.workername)\n",
+                   settings.endpoint, user);
     return 0;
   }
   if (sub) *sub = assigned;

@@ -54,12 +54,40 @@ HandshakeSettings handshake_settings(const std::string& label, const std::atomic
   return s;
 }
 
+// One line per failed connection attempt, naming the server and the reason;
+// the same reason for the same server again within a minute is not repeated
+// (the miner retries every 5 s). Session thread only.
+class FailureReporter {
+ public:
+  void failed(int slot, const std::string& reason) {
+    Last& last = last_[slot];
+    const int64_t now = platform::steady_ms();
+    if (reason == last.reason && now - last.ms < 60000) return;
+    std::fprintf(stderr, "[pool] %s: %s\n", endpoint_label(N.ep[slot]).c_str(), reason.c_str());
+    last = {reason, now};
+  }
+  void connected(int slot) { last_[slot] = {}; }
+
+ private:
+  struct Last {
+    std::string reason;
+    int64_t ms = 0;
+  };
+  Last last_[2];
+};
+
 // Tries the configured endpoints, `first` before the other; the slot of the
 // first that connects, or -1.
-int connect_endpoints(int first) {
+int connect_endpoints(int first, FailureReporter& failures) {
   for (int k = 0; k < N.ep_count; ++k) {
     const int i = (first + k) % N.ep_count;
-    if (net_connect(i, N.ep[i])) return i;
+    std::string why;
+    if (net_connect(i, N.ep[i], g_stop, &why)) {
+      failures.connected(i);
+      return i;
+    }
+    if (g_stop.load()) return -1;
+    failures.failed(i, why);
   }
   return -1;
 }
@@ -256,8 +284,13 @@ void run_session(int threads, double difficulty) {
   int running = threads;
   int first = 0;  // the endpoint tried first: the primary, unless it keeps failing
   int failures[2] = {0, 0};
+  FailureReporter reasons;
   while (!g_stop.load()) {
-    const int slot = connect_endpoints(first);
+    const int slot = connect_endpoints(first, reasons);
+    if (g_stop.load()) {
+      if (slot >= 0) net_close(slot);
+      return;
+    }
     if (slot < 0) {
       std::fprintf(stderr, "connect failed on all configured endpoints; retrying in 5s\n");
       wait_unless_stopped(5);

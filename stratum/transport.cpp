@@ -60,6 +60,14 @@ struct ReadAhead {
 };
 ReadAhead g_read_ahead[kSlots];
 
+// The first bytes a plain connection received, to recognise a TLS server
+// that a plain client is talking to. Same owner as the read-ahead.
+struct FirstBytes {
+  unsigned char data[8];
+  size_t count = 0;
+};
+FirstBytes g_first_bytes[kSlots];
+
 // Held around every SSL call on g_ssl[slot] once the session is shared.
 std::mutex g_ssl_lock[kSlots];
 
@@ -68,6 +76,7 @@ bool valid_slot(int slot) { return slot >= 0 && slot < kSlots; }
 void reset_read_ahead(int slot) {
   g_read_ahead[slot].begin = 0;
   g_read_ahead[slot].end = 0;
+  g_first_bytes[slot].count = 0;
 }
 
 // The process's one TLS client context, made on first use with the settings
@@ -172,6 +181,9 @@ NetEnd fill_read_ahead(int slot, const Waiter& waiter) {
     if (ssl == nullptr) {
       n = platform::recv_some(N.sock[slot], ra.data, sizeof(ra.data));
       if (n == 0 || n == -1) return NetEnd::kClosed;
+      FirstBytes& first = g_first_bytes[slot];
+      for (long i = 0; i < n && first.count < sizeof first.data; ++i)
+        first.data[first.count++] = static_cast<unsigned char>(ra.data[i]);
     } else {
       int error = 0;
       int sys_errno = 0;
@@ -222,7 +234,54 @@ Handshake run_tls_handshake(SSL* ssl, int sock, const std::atomic<int32_t>& stop
 
 }  // namespace
 
-int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop) {
+namespace {
+
+// Why a TLS handshake that OpenSSL gave up on failed, in words an operator
+// can act on. `error` is the first queued error, `verify` the session's
+// certificate verdict.
+std::string tls_failure(unsigned long error, long verify) {
+  if (verify != X509_V_OK) return std::string("certificate not accepted: ") + X509_verify_cert_error_string(verify);
+  if (ERR_GET_LIB(error) == ERR_LIB_SSL) {
+    switch (ERR_GET_REASON(error)) {
+      case SSL_R_WRONG_VERSION_NUMBER:
+      case SSL_R_PACKET_LENGTH_TOO_LONG:
+      case SSL_R_UNKNOWN_PROTOCOL:
+      case SSL_R_HTTP_REQUEST:
+      case SSL_R_HTTPS_PROXY_REQUEST:
+        return "this server does not speak TLS (remove --tls)";
+      case SSL_R_UNEXPECTED_EOF_WHILE_READING:
+        return "the server closed the connection during the TLS handshake (if it does not speak TLS, remove --tls)";
+      default:
+        break;
+    }
+  }
+  if (error == 0) return "the server closed the connection during the TLS handshake (if it does not speak TLS, remove --tls)";
+  char reason[256];
+  ERR_error_string_n(error, reason, sizeof(reason));
+  return std::string("TLS handshake failed: ") + reason;
+}
+
+}  // namespace
+
+bool net_peer_spoke_tls(int slot) {
+  if (!valid_slot(slot) || g_ssl[slot] != nullptr) return false;
+  const FirstBytes& first = g_first_bytes[slot];
+  // A TLS record begins with its content type (alert 21 or handshake 22) and
+  // the protocol's major version 3.
+  return first.count >= 2 && (first.data[0] == 21 || first.data[0] == 22) && first.data[1] == 3;
+}
+
+bool net_received_anything(int slot) { return valid_slot(slot) && g_first_bytes[slot].count > 0; }
+
+namespace {
+
+void set_reason(std::string* why, std::string text) {
+  if (why) *why = std::move(text);
+}
+
+}  // namespace
+
+int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop, std::string* why) {
   if (!valid_slot(slot)) return 0;
   if (!ensure_ssl_ctx()) return fail_tls(slot);
   // Owned until it is verified and handed to the slot; every other way out frees it.
@@ -254,14 +313,18 @@ int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop) 
     case Handshake::kDone:
       break;
     case Handshake::kFailed: {
+      const unsigned long error = ERR_get_error();
       char reason[256];
-      ERR_error_string_n(ERR_get_error(), reason, sizeof(reason));
+      ERR_error_string_n(error, reason, sizeof(reason));
       std::fprintf(stderr, "tls: handshake to %s failed: %s\n", host, reason);
+      set_reason(why, tls_failure(error, SSL_get_verify_result(ssl.get())));
       return fail_tls(slot);
     }
     case Handshake::kTimedOut:
       std::fprintf(stderr, "tls: handshake to %s failed: no answer within %d s\n", host,
                    kTlsHandshakeSteps * kTlsHandshakeStepMs / 1000);
+      set_reason(why, "no TLS answer within " + std::to_string(kTlsHandshakeSteps * kTlsHandshakeStepMs / 1000) +
+                          " s (if this server does not speak TLS, remove --tls)");
       return fail_tls(slot);
     case Handshake::kStopped:
       return fail_tls(slot);
@@ -271,6 +334,7 @@ int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop) 
                  "tls: certificate verification FAILED for %s (refusing to mine over this "
                  "connection)\n",
                  host);
+    set_reason(why, tls_failure(0, SSL_get_verify_result(ssl.get())));
     SSL_shutdown(ssl.get());
     return fail_tls(slot);
   }
@@ -279,15 +343,28 @@ int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop) 
   return 1;
 }
 
-int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop) {
+int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop, std::string* why) {
   if (!valid_slot(slot)) return 0;
   reset_read_ahead(slot);
   platform::Socket s = platform::kNoSocket;
   {
-    std::vector<platform::NetAddress> addresses = platform::resolve(ep.host, ep.port);
-    if (addresses.empty()) return 0;
-    if (platform::connect_any(addresses, stop, &s) != platform::ConnectResult::kConnected)
+    std::string resolver_error;
+    std::vector<platform::NetAddress> addresses = platform::resolve(ep.host, ep.port, &resolver_error);
+    if (addresses.empty()) {
+      set_reason(why, "cannot resolve the name (" + resolver_error + ")");
       return 0;
+    }
+    const platform::ConnectWait wait;
+    platform::ConnectFailure failure;
+    const platform::ConnectResult r = platform::connect_any(addresses, stop, &s, wait, &failure);
+    if (r == platform::ConnectResult::kStopped) {
+      set_reason(why, "stopped");
+      return 0;
+    }
+    if (r != platform::ConnectResult::kConnected) {
+      set_reason(why, platform::describe(failure, wait.steps * wait.step_ms));
+      return 0;
+    }
   }
   platform::enable_keepalive(s);
   if (!platform::set_blocking(s, false)) {
@@ -296,7 +373,7 @@ int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop) 
   }
   N.sock[slot] = s;
   if (ep.tls == 0) return 1;
-  return net_start_tls(slot, ep.host, stop);
+  return net_start_tls(slot, ep.host, stop, why);
 }
 
 NetEnd net_send_line(int slot, const char* text, const std::atomic<int32_t>& stop) {

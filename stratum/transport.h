@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "stratum/network.h"
 
@@ -44,14 +45,23 @@ enum class NetEnd {
 // verify; there is no plaintext fallback. Returns 1 with N.sock[slot] set (a
 // non-blocking socket) and g_ssl[slot] for TLS, 0 with nothing of the attempt
 // left open.
-int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop = g_stop);
+// *why (when given) gets the reason of a failure, in words for the operator
+// ("connection refused", "this server does not speak TLS (remove --tls)").
+int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop = g_stop,
+                std::string* why = nullptr);
 
 // Runs the verified TLS client handshake over the connected socket
 // N.sock[slot], checking the certificate against `host`. net_connect calls it
 // for TLS endpoints; it is public so the name checks can be exercised with
 // names the local resolver does not know. 1 with g_ssl[slot] set; 0 with the
 // socket closed and N.sock[slot] = kInvalidSocket.
-int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop = g_stop);
+int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop = g_stop,
+                  std::string* why = nullptr);
+
+// Whether the first bytes a plain connection on the slot received look like
+// a TLS record (the server expects TLS), and whether it received anything.
+bool net_peer_spoke_tls(int slot);
+bool net_received_anything(int slot);
 
 // Sends the NUL-terminated `text` whole: kOk when every byte went out (also
 // for an empty text), kTimedOut when the peer took nothing for

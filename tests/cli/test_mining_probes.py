@@ -80,17 +80,22 @@ class EngineNames(CliTestCase):
         for name in names:
             with self.subTest(engine=name):
                 r = run("--benchmark", "--seconds", "0", "--engine", name)
-                self.assertEqual((r.status, r.stderr), (0, b""), r)
+                self.assertEqual(r.status, 0, r)
+                self.assertRegex(r.stderr, SUMMARY)
                 self.assertIsNotNone(BENCH_LINE.match(r.stdout), r)
 
 
 BENCH_LINE = re.compile(rb"^benchmark: threads=(\d+) hashes=(\d+) seconds=(\d+\.\d) hashrate=(\d+\.\d) H/s\n$")
+# The benchmark's only standard-error line: the run summary.
+SUMMARY = re.compile(rb"^\[summary\] ran \d+s: shares accepted 0, rejected 0, stale 0, duplicate 0; blocks 0; "
+                     rb"average \d+\.\d\d [kMGTP]?H/s\n$")
 
 
 class Benchmark(CliTestCase):
     def test_zero_seconds_reports_over_one_second(self):
         r = run("--benchmark", "--seconds", "0")
-        self.assertEqual((r.status, r.stderr), (0, b""), r)
+        self.assertEqual(r.status, 0, r)
+        self.assertRegex(r.stderr, SUMMARY)
         m = BENCH_LINE.match(r.stdout)
         self.assertIsNotNone(m, r)
         self.assertEqual(m.group(1), b"1")
@@ -100,7 +105,8 @@ class Benchmark(CliTestCase):
         for engine in ("fast", "ref"):
             with self.subTest(engine=engine):
                 r = run("--benchmark", "--threads", "2", "--seconds", "2", "--engine", engine, timeout=30)
-                self.assertEqual((r.status, r.stderr), (0, b""), r)
+                self.assertEqual(r.status, 0, r)
+                self.assertRegex(r.stderr, SUMMARY)
                 m = BENCH_LINE.match(r.stdout)
                 self.assertIsNotNone(m, r)
                 threads, hashes, seconds, rate = m.groups()

@@ -57,7 +57,11 @@ class SilentHandshake(HostileCase):
         if tls:
             args += ["--tls", "--tls-ca", self.pki.ca_cert]
         miner = self.miner(*args)
-        self.assertLine(miner, r"^%s: no reply from %s:%d within 2 s$" % (stage, host, bad.port), timeout=15)
+        # Nothing at all came back from the plain silent pool: that might be a
+        # TLS port, and the line says so.
+        hint = r" \(nothing came back at all: if this is a TLS port, add --tls\)" if stage == "subscribe" and not tls else ""
+        self.assertLine(miner, r"^%s: no reply from %s:%d within 2 s%s$" % (stage, host, bad.port, hint),
+                        timeout=15)
         # Three timed-out handshakes, 5 s apart, then the secondary.
         self.assertLine(miner, r"^\[pool\] %s:%d failed the handshake 3 times in a row; trying "
                                r"127\.0\.0\.1:%d$" % (host, bad.port, good.port), timeout=40)

@@ -243,7 +243,8 @@ class ManualPage(unittest.TestCase):
 
     def test_every_option_command_and_key_has_an_entry(self):
         entries = man_entries(MAN_SOURCE.read_text())
-        options = names_in("frontend/options.cpp", r'is\("(--[a-z0-9-]+)"\)') | {
+        options = names_in("frontend/options.cpp", r'\{"(--[a-z0-9-]+)", (?:nullptr|"-[a-z]")') | names_in(
+            "frontend/options.cpp", r'\{"--[a-z0-9-]+", "(-[a-z])"') | {
             "--mode", "--url", "--url2", "--worker", "--password", "--threads", "--difficulty",
             "--engine", "--affinity", "--no-affinity", "--tls", "--tls2", "--tls-ca", "--wizard",
             "--benchmark", "--seconds", "--help", "-h", "--version", "-v"}
