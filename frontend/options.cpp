@@ -142,8 +142,9 @@ const RunOption* find_option(const char* arg, const char** inline_value) {
 RunOptions parse_run_options(int argc, char** argv) {
   RunOptions o;
   for (int i = 1; i < argc; ++i) {
+    const char* written = argv[i];
     const char* inline_value = nullptr;
-    const RunOption* opt = find_option(argv[i], &inline_value);
+    const RunOption* opt = find_option(written, &inline_value);
     if (!opt) continue;  // not ours: skipped without a message
     const char* value = nullptr;
     if (inline_value) {
@@ -152,7 +153,9 @@ RunOptions parse_run_options(int argc, char** argv) {
       if (i + 1 >= argc) continue;  // the value is missing: skipped
       value = argv[++i];            // consumed, whatever it looks like
     }
-    opt->apply(o, opt->name, value);
+    // Messages name the option as the user wrote it.
+    const bool short_form = opt->short_name && std::strcmp(written, opt->short_name) == 0;
+    opt->apply(o, short_form ? opt->short_name : opt->name, value);
   }
   o.engine_unavailable = !apply_engine(o.engine);
   if (stratum::N.ep_count >= 1) stratum::N.ep[0].tls = o.tls || o.scheme_tls[0] ? 1 : 0;
