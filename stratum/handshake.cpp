@@ -66,12 +66,8 @@ bool reply_usable(int slot, Reply r, const char* stage, const HandshakeSettings&
       return false;
     case Reply::kTimedOut:
       if (report_tls_server(slot, settings)) return false;
-      // A TLS server often says nothing at all to a plain client.
-      std::fprintf(stderr, "%s: no reply from %s within %d s%s\n", stage, settings.endpoint,
-                   settings.reply_timeout_ms / 1000,
-                   net_received_anything(slot) || g_ssl[slot] != nullptr ? ""
-                                                                          : " (nothing came back at all: if "
-                                                                            "this is a TLS port, add --tls)");
+      std::fprintf(stderr, "%s: no reply from %s within %d s\n", stage, settings.endpoint,
+                   settings.reply_timeout_ms / 1000);
       return false;
     case Reply::kOversized:
       std::fprintf(stderr, "[warn] oversized subscribe/authorize line drained, not parsed\n");

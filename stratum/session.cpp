@@ -302,7 +302,17 @@ void run_session(int threads, double difficulty) {
     std::vector<std::string> kept;
     Subscription sub;
     if (!do_subscribe_authorize(slot, g_worker, g_password, &kept, &sub, handshake_settings(label, &g_stop))) {
+      // A TLS server closes on a plain client, or waits for a ClientHello
+      // that never comes: nothing at all came back. Asking it in TLS tells.
+      const bool silent_plain = !N.ep[slot].tls && !net_received_anything(slot);
       net_close(slot);
+      if (g_stop.load()) return;
+      // Asked at most once a minute per server: the answer does not change often.
+      static int64_t last_probe_ms[2] = {-60000, -60000};
+      const bool probe = silent_plain && platform::steady_ms() - last_probe_ms[slot] >= 60000;
+      if (probe) last_probe_ms[slot] = platform::steady_ms();
+      if (probe && net_server_speaks_tls(N.ep[slot]))
+        reasons.failed(slot, "this server speaks TLS: add --tls (or write the server as stratum+ssl://" + label + ")");
       if (g_stop.load()) return;
       // A pool that accepts TCP but refuses every handshake is as good as
       // down: after a few in a row, the other endpoint gets its turn.

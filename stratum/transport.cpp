@@ -210,7 +210,8 @@ enum class Handshake { kDone, kFailed, kTimedOut, kStopped };
 constexpr int kTlsHandshakeSteps = 20;
 constexpr int kTlsHandshakeStepMs = 500;
 
-Handshake run_tls_handshake(SSL* ssl, int sock, const std::atomic<int32_t>& stop) {
+Handshake run_tls_handshake(SSL* ssl, int sock, const std::atomic<int32_t>& stop,
+                            int max_idle_steps = kTlsHandshakeSteps) {
   // Leftovers (a CA bundle that did not load) must not be reported as the
   // handshake's reason.
   ERR_clear_error();
@@ -222,7 +223,7 @@ Handshake run_tls_handshake(SSL* ssl, int sock, const std::atomic<int32_t>& stop
     if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) return Handshake::kFailed;
     for (;;) {
       if (stop.load()) return Handshake::kStopped;
-      if (idle_steps >= kTlsHandshakeSteps) return Handshake::kTimedOut;
+      if (idle_steps >= max_idle_steps) return Handshake::kTimedOut;
       const int ready = error == SSL_ERROR_WANT_WRITE ? platform::wait_writable(sock, kTlsHandshakeStepMs)
                                                       : platform::wait_readable(sock, kTlsHandshakeStepMs);
       if (ready < 0) return Handshake::kFailed;
@@ -341,6 +342,32 @@ int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop, 
   std::fprintf(stderr, "tls: connection to %s verified OK (%s)\n", host, SSL_get_version(ssl.get()));
   g_ssl[slot] = ssl.release();
   return 1;
+}
+
+bool net_server_speaks_tls(const Endpoint& ep, const std::atomic<int32_t>& stop) {
+  platform::ignore_sigpipe();
+  // Its own context: the pool context's verification settings must not change.
+  static SSL_CTX* const probe_ctx = [] {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    if (ctx) SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
+    return ctx;
+  }();
+  if (!probe_ctx) return false;
+  const std::vector<platform::NetAddress> addresses = platform::resolve(ep.host, ep.port);
+  platform::Socket s = platform::kNoSocket;
+  if (addresses.empty() ||
+      platform::connect_any(addresses, stop, &s, platform::ConnectWait{6, 500}) != platform::ConnectResult::kConnected)
+    return false;
+  bool speaks = false;
+  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(probe_ctx), SSL_free);
+  if (ssl && SSL_set_fd(ssl.get(), s) == 1 && platform::set_blocking(s, false)) {
+    if (!platform::is_ip_literal(ep.host)) SSL_set_tlsext_host_name(ssl.get(), ep.host);
+    // A TLS server answers a ClientHello at once; 2 s is plenty.
+    speaks = run_tls_handshake(ssl.get(), s, stop, 4) == Handshake::kDone;
+  }
+  ERR_clear_error();
+  platform::close_socket(s);
+  return speaks;
 }
 
 int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop, std::string* why) {

@@ -63,6 +63,13 @@ int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop =
 bool net_peer_spoke_tls(int slot);
 bool net_received_anything(int slot);
 
+// Whether the server at `ep` answers a TLS ClientHello, found out on a
+// connection of its own that is closed straight after: for telling an
+// operator that a plain connection went to a TLS port. No certificate is
+// looked at and nothing but the handshake is sent; the miner never mines on
+// this connection.
+bool net_server_speaks_tls(const Endpoint& ep, const std::atomic<int32_t>& stop = g_stop);
+
 // Sends the NUL-terminated `text` whole: kOk when every byte went out (also
 // for an empty text), kTimedOut when the peer took nothing for
 // kWriteStallMs, kStopped, or kClosed.

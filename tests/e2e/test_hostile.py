@@ -57,18 +57,17 @@ class SilentHandshake(HostileCase):
         if tls:
             args += ["--tls", "--tls-ca", self.pki.ca_cert]
         miner = self.miner(*args)
-        # Nothing at all came back from the plain silent pool: that might be a
-        # TLS port, and the line says so.
-        hint = r" \(nothing came back at all: if this is a TLS port, add --tls\)" if stage == "subscribe" and not tls else ""
-        self.assertLine(miner, r"^%s: no reply from %s:%d within 2 s%s$" % (stage, host, bad.port, hint),
-                        timeout=15)
+        self.assertLine(miner, r"^%s: no reply from %s:%d within 2 s$" % (stage, host, bad.port), timeout=15)
         # Three timed-out handshakes, 5 s apart, then the secondary.
         self.assertLine(miner, r"^\[pool\] %s:%d failed the handshake 3 times in a row; trying "
                                r"127\.0\.0\.1:%d$" % (host, bad.port, good.port), timeout=40)
         self.assertLine(miner, CONNECTED % good.port, timeout=15)
         self.assertEventually(lambda: good.stats.verified >= 1, "shares on the secondary", timeout=30)
         self.assertStopsFast(miner)
-        self.assertEqual(bad.stats.connections, 3)
+        self.assertEqual(bad.stats.subscribes, 3)
+        # A plain server that stays silent may be a TLS port: the miner asks
+        # it once, on a connection of its own.
+        self.assertIn(bad.stats.connections, (3, 4))
         self.assertSharesClean(good)
 
     def test_subscribe_never_answered_fails_over(self):
