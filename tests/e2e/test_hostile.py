@@ -64,7 +64,7 @@ class SilentHandshake(HostileCase):
         self.assertLine(miner, CONNECTED % good.port, timeout=15)
         self.assertEventually(lambda: good.stats.verified >= 1, "shares on the secondary", timeout=30)
         self.assertStopsFast(miner)
-        self.assertEqual(bad.stats.subscribes, 3)
+        self.assertEqual(miner.count(r"^%s: no reply from " % stage), 3)
         # A plain server that stays silent may be a TLS port: the miner asks
         # it once, on a connection of its own.
         self.assertIn(bad.stats.connections, (3, 4))
