@@ -7,16 +7,6 @@
 //   static T splat(uint32_t x);           x in every lane
 //   static T nonce_words(uint32_t first); W3 of nonces first, first+1, ...
 //   static void store(uint32_t* out, T);  lanes in order
-// and may provide single instructions for what otherwise takes several
-// (AVX-512's vprord and vpternlogd), used when all of them are there:
-//   template <int n> static T rotr(T x);  x rotated right by n
-//   static T xor3(T x, T y, T z);         x ^ y ^ z
-//   static T ch(T e, T f, T g);           (e & f) | (~e & g)
-//   static T maj(T a, T b, T c);          the majority of each bit
-// and, in place of store and a compare per lane,
-//   static uint32_t within(T h7, uint32_t max_word7);
-//                                         bit i set when lane i's
-//                                         word7_of_h7 <= max_word7
 //
 // Work saved per nonce against two plain compressions (second block of the
 // header, then the digest): rounds 0..3 of the second block and its nonce-free
@@ -61,65 +51,25 @@ class LaneScan {
       const uint32_t base = first + done;
       T digest[8];
       inner(p, V::nonce_words(base), digest);
-      const T h7 = outer_h7(digest);
+      uint32_t h7[kLanes];
+      V::store(h7, outer_h7(digest));
       const uint32_t live = count - done < kLanes ? count - done : kLanes;
-      if constexpr (kMasks) {
-        uint32_t bits = V::within(h7, max_word7);
-        if (live < 32) bits &= (uint32_t{1} << live) - 1;
-        for (; bits != 0; bits &= bits - 1) hits[found++] = base + lowest_bit(bits);
-      } else {
-        uint32_t words[kLanes];
-        V::store(words, h7);
-        for (uint32_t i = 0; i < live; ++i) {
-          if (word7_of_h7(words[i]) <= max_word7) hits[found++] = base + i;
-        }
+      for (uint32_t i = 0; i < live; ++i) {
+        if (word7_of_h7(h7[i]) <= max_word7) hits[found++] = base + i;
       }
     }
     return found;
   }
 
  private:
-  static constexpr bool kTernary = requires(T x) {
-    V::template rotr<2>(x);
-    V::xor3(x, x, x);
-    V::ch(x, x, x);
-    V::maj(x, x, x);
-  };
-  static constexpr bool kMasks = requires(T x) { V::within(x, uint32_t{0}); };
-  static_assert(!kMasks || kLanes <= 32, "within() reports at most 32 lanes");
-
-  static uint32_t lowest_bit(uint32_t bits) {
-    uint32_t i = 0;
-    while (!((bits >> i) & 1)) ++i;
-    return i;
-  }
-
   template <int n>
   static T rotr(T x) {
-    if constexpr (kTernary) {
-      return V::template rotr<n>(x);
-    } else {
-      return (x >> n) | (x << (32 - n));
-    }
+    return (x >> n) | (x << (32 - n));
   }
-  static T xor3(T x, T y, T z) {
-    if constexpr (kTernary) {
-      return V::xor3(x, y, z);
-    } else {
-      return x ^ y ^ z;
-    }
-  }
-  static T big_sigma0(T x) { return xor3(rotr<2>(x), rotr<13>(x), rotr<22>(x)); }
-  static T big_sigma1(T x) { return xor3(rotr<6>(x), rotr<11>(x), rotr<25>(x)); }
-  static T sigma0(T x) { return xor3(rotr<7>(x), rotr<18>(x), x >> 3); }
-  static T sigma1(T x) { return xor3(rotr<17>(x), rotr<19>(x), x >> 10); }
-  static T choose(T e, T f, T g) {
-    if constexpr (kTernary) {
-      return V::ch(e, f, g);
-    } else {
-      return ((f ^ g) & e) ^ g;
-    }
-  }
+  static T big_sigma0(T x) { return rotr<2>(x) ^ rotr<13>(x) ^ rotr<22>(x); }
+  static T big_sigma1(T x) { return rotr<6>(x) ^ rotr<11>(x) ^ rotr<25>(x); }
+  static T sigma0(T x) { return rotr<7>(x) ^ rotr<18>(x) ^ (x >> 3); }
+  static T sigma1(T x) { return rotr<17>(x) ^ rotr<19>(x) ^ (x >> 10); }
 
   // The working variables are not moved between rounds: at round r, the
   // variable called `name` (a = 0 .. h = 7) lives in s[(name - r) mod 8]. A
@@ -144,11 +94,9 @@ class LaneScan {
     T(&s)[8] = x.s;
     const T a = s[slot(0, r)], b = s[slot(1, r)];
     const T e = s[slot(4, r)], f = s[slot(5, r)], g = s[slot(6, r)];
-    const T t1 = s[slot(7, r)] + big_sigma1(e) + choose(e, f, g) + kw;
+    const T t1 = s[slot(7, r)] + big_sigma1(e) + (((f ^ g) & e) ^ g) + kw;
     s[slot(3, r)] = s[slot(3, r)] + t1;
-    if constexpr (kNeedA && kTernary) {
-      s[slot(7, r)] = t1 + big_sigma0(a) + V::maj(a, b, s[slot(2, r)]);
-    } else if constexpr (kNeedA) {
+    if constexpr (kNeedA) {
       const T ab = a ^ b;
       s[slot(7, r)] = t1 + big_sigma0(a) + (b ^ (ab & x.bc));
       x.bc = ab;
@@ -282,7 +230,7 @@ class LaneScan {
     // Round 60, only its new e, with IV7 folded into the constant: H7.
     schedule(w, 60);
     const T e = s[slot(4, 60)], f = s[slot(5, 60)], g = s[slot(6, 60)];
-    return s[slot(3, 60)] + s[slot(7, 60)] + big_sigma1(e) + choose(e, f, g) + w[60] +
+    return s[slot(3, 60)] + s[slot(7, 60)] + big_sigma1(e) + (((f ^ g) & e) ^ g) + w[60] +
            V::splat(kK[60] + kIV[7]);
   }
 };
