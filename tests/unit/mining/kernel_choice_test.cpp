@@ -5,6 +5,7 @@
 // command line is taken whatever the measurement says.
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ const ChoiceCase kCases[] = {
     {"OnlyOnePasses", {40, 1, 2, 3}, {false, true, true, true}, {}, 0},
     {"NonePasses", {1, 2, 3, 4}, {true, true, true, true}, {}, -1},
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class KernelChoice : public testing::TestWithParam<ChoiceCase> {};
 
