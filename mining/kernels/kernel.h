@@ -1,9 +1,9 @@
 // The nonce-scanning kernels: SHA-256d of one 80-byte header for a run of
 // nonces, reporting which digests may meet a target. One kernel per
 // instruction set, all behind the same record; the dispatcher picks the
-// fastest one this CPU runs once, before any worker starts. A kernel only reads its
-// arguments and writes the caller's hit array, so every thread may scan at
-// once with its own PreparedHeader.
+// fastest one this CPU runs once, before any worker starts. A kernel only
+// reads its arguments and writes the caller's hit array, so every thread may
+// scan at once with its own PreparedHeader.
 #pragma once
 
 #include <cstdint>
