@@ -2,7 +2,7 @@
 // assembly loop (sha256d_avx512_core.S, written by gen_avx512_core.py). The
 // byte offsets are the contract between the two: the assembly addresses
 // every field through them, the C++ side checks them against its struct.
-// Included by both, so only preprocessor definitions outside the C++ part.
+// Included by both, so only preprocessor definitions outside the block for C++.
 #pragma once
 
 // Independent streams of sixteen lanes, one group of 32 nonces a loop pass.
