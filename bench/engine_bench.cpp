@@ -44,6 +44,11 @@ const bool registered = [] {
     if (k->supported())
       benchmark::RegisterBenchmark((std::string("worker/") + k->name).c_str(), worker_batches,
                                    EngineChoice{mining::EngineKind::kKernel, k});
+  // What --engine fast runs, named after the kernel the measurement picked.
+  EngineChoice fast{};
+  if (mining::choose_engine("fast", &fast) == mining::ChoiceStatus::kOk && fast.kernel)
+    benchmark::RegisterBenchmark((std::string("worker/fast:") + fast.kernel->name).c_str(), worker_batches,
+                                 fast);
   return true;
 }();
 

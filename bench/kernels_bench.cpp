@@ -35,9 +35,14 @@ void scan_batches(benchmark::State& state, const Kernel* kernel) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kMaxBatch);
 }
 
+// Every compiled kernel, and as scan/fast:NAME the one the start-up
+// measurement picks here (what --engine fast runs).
 const bool registered = [] {
   for (const Kernel* k : mining::kernels::compiled_kernels()) {
     benchmark::RegisterBenchmark((std::string("scan/") + k->name).c_str(), scan_batches, k);
+  }
+  if (const Kernel* best = mining::kernels::best_kernel()) {
+    benchmark::RegisterBenchmark((std::string("scan/fast:") + best->name).c_str(), scan_batches, best);
   }
   return true;
 }();

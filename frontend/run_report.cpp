@@ -65,6 +65,7 @@ std::string cpu_features() {
   add(mining::kernels::avx_supported(), "avx");
   add(mining::kernels::avx2_supported(), "avx2");
   add(mining::kernels::shani_supported(), "sha");
+  add(mining::kernels::avx512_supported(), "avx512");
 #endif
   return out.empty() ? "portable code only" : out;
 }

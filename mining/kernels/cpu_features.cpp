@@ -18,8 +18,11 @@ struct CpuFeatures {
   bool avx = false;
   bool avx2 = false;
   bool sha = false;
+  bool avx512f = false;
+  bool avx512vl = false;
   bool os_xmm = false;  // the OS saves and restores XMM state
   bool os_ymm = false;  // ... and the upper halves of the YMM registers
+  bool os_zmm = false;  // ... and the opmask registers and all of ZMM0..31
 };
 
 uint64_t read_xcr0() {
@@ -42,6 +45,7 @@ CpuFeatures probe() {
     const uint64_t xcr0 = read_xcr0();
     f.os_xmm = (xcr0 & 0x2) != 0;
     f.os_ymm = (xcr0 & 0x6) == 0x6;
+    f.os_zmm = (xcr0 & 0xE6) == 0xE6;
   } else {
     // Without XSAVE the OS switches tasks with FXSAVE, which covers the XMM
     // registers on every x86-64 system; nothing covers YMM.
@@ -51,6 +55,8 @@ CpuFeatures probe() {
   if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) {
     f.avx2 = (ebx >> 5) & 1;
     f.sha = (ebx >> 29) & 1;
+    f.avx512f = (ebx >> 16) & 1;
+    f.avx512vl = (ebx >> 31) & 1;
   }
   return f;
 }
@@ -72,6 +78,11 @@ bool avx_supported() {
 bool avx2_supported() {
   const CpuFeatures& f = features();
   return f.avx && f.avx2 && f.os_xmm && f.os_ymm;
+}
+
+bool avx512_supported() {
+  const CpuFeatures& f = features();
+  return f.avx512f && f.avx512vl && f.os_xmm && f.os_ymm && f.os_zmm;
 }
 
 bool shani_supported() {

@@ -1,6 +1,7 @@
 // The kernel table, and the one-time choice of the kernel the workers use:
-// the first in the table that this CPU runs and that reproduces the
-// portable reference on known inputs.
+// of those that this CPU runs and that reproduce the portable reference on
+// known inputs, the one that scans fastest here, timed at start-up.
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -19,6 +20,9 @@ bool always_supported() { return true; }
 constexpr Kernel kShani{"shani", kShaniLanes, shani_supported, scan_shani};
 constexpr Kernel kShaniSse{"shani_sse", kShaniLanes, shani_supported, scan_shani_sse};
 #endif
+#if defined(VORN_KERNEL_AVX512)
+constexpr Kernel kAvx512{"avx512", kAvx512Lanes, avx512_supported, scan_avx512};
+#endif
 #if defined(VORN_KERNEL_AVX2)
 constexpr Kernel kAvx2{"avx2", kAvx2Lanes, avx2_supported, scan_avx2};
 #endif
@@ -27,8 +31,12 @@ constexpr Kernel kSse2{"sse2", kSse2Lanes, sse2_supported, scan_sse2};
 #endif
 constexpr Kernel kScalar{"scalar", kScalarLanes, always_supported, scan_scalar};
 
-// Best first: the dispatcher takes the first one that works.
+// Best first on most CPUs that run them; the measurement decides, and takes
+// the earlier of two equally fast.
 constexpr const Kernel* kCompiled[] = {
+#if defined(VORN_KERNEL_AVX512)
+    &kAvx512,
+#endif
 #if defined(VORN_KERNEL_SHANI)
     &kShani,
 #endif
@@ -86,6 +94,38 @@ bool hits_match(const Kernel& k, const PreparedHeader& prepared, CheckRange rang
   return n == n_expected && std::memcmp(hits, expected, n * sizeof hits[0]) == 0;
 }
 
+// The start-up measurement: every candidate scans in turn for one slice of
+// the budget, kMeasureRounds times over, and keeps its best slice, so that a
+// slice cut short by the scheduler or a clock ramping up does not decide.
+constexpr int kMeasureRounds = 3;
+// A bound on the batches of one slice whatever the clock says (a million
+// nonces, some 20 ms for the fastest kernel).
+constexpr uint32_t kMaxMeasureBatches = 4096;
+
+uint64_t steady_now_ns() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+// Nonces per nanosecond of one slice: full batches with the limit of
+// difficulty 1, as the workers scan them, until the slice's time is used.
+double slice_rate(const Kernel& k, const PreparedHeader& prepared, uint32_t* nonce, NowNs now,
+                  uint64_t slice_ns) {
+  uint32_t hits[kMaxBatch];
+  const uint64_t start = now();
+  uint64_t elapsed = 0;
+  uint64_t scanned = 0;
+  for (uint32_t batch = 0; batch < kMaxMeasureBatches && (batch == 0 || elapsed < slice_ns); ++batch) {
+    // Batches start at multiples of kMaxBatch, so none crosses 0xFFFFFFFF.
+    k.scan(prepared, *nonce, kMaxBatch, 0, hits);
+    *nonce += kMaxBatch;
+    scanned += kMaxBatch;
+    elapsed = now() - start;
+  }
+  return static_cast<double>(scanned) / static_cast<double>(elapsed > 0 ? elapsed : 1);
+}
+
 }  // namespace
 
 std::span<const Kernel* const> compiled_kernels() { return kCompiled; }
@@ -134,13 +174,35 @@ bool kernel_self_check(const Kernel& k) {
   return true;
 }
 
-const Kernel* best_kernel() {
-  static const Kernel* const chosen = []() -> const Kernel* {
-    for (const Kernel* k : kCompiled) {
-      if (k->supported() && kernel_self_check(*k)) return k;
+const Kernel* fastest_kernel(std::span<const Kernel* const> candidates, NowNs now, uint64_t budget_ns) {
+  std::vector<const Kernel*> passed;
+  for (const Kernel* k : candidates) {
+    if (k->supported() && kernel_self_check(*k)) passed.push_back(k);
+  }
+  if (passed.size() <= 1) return passed.empty() ? nullptr : passed[0];
+
+  uint8_t header[80];
+  check_header(2, header);
+  PreparedHeader prepared;
+  prepare_header(header, &prepared);
+  const uint64_t slice_ns = budget_ns / (kMeasureRounds * passed.size());
+  std::vector<double> best(passed.size(), 0.0);
+  uint32_t nonce = 0;
+  for (int round = 0; round < kMeasureRounds; ++round) {
+    for (size_t i = 0; i < passed.size(); ++i) {
+      const double rate = slice_rate(*passed[i], prepared, &nonce, now, slice_ns);
+      if (rate > best[i]) best[i] = rate;
     }
-    return nullptr;
-  }();
+  }
+  size_t fastest = 0;
+  for (size_t i = 1; i < passed.size(); ++i) {
+    if (best[i] > best[fastest]) fastest = i;
+  }
+  return passed[fastest];
+}
+
+const Kernel* best_kernel() {
+  static const Kernel* const chosen = fastest_kernel(kCompiled, steady_now_ns, kChoiceBudgetNs);
   return chosen;
 }
 

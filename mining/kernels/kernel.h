@@ -1,9 +1,9 @@
 // The nonce-scanning kernels: SHA-256d of one 80-byte header for a run of
 // nonces, reporting which digests may meet a target. One kernel per
-// instruction set, all behind the same record; the dispatcher picks the best
-// one this CPU runs once, before any worker starts. A kernel only reads its
-// arguments and writes the caller's hit array, so every thread may scan at
-// once with its own PreparedHeader.
+// instruction set, all behind the same record; the dispatcher picks the
+// fastest one this CPU runs once, before any worker starts. A kernel only
+// reads its arguments and writes the caller's hit array, so every thread may
+// scan at once with its own PreparedHeader.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +53,7 @@ inline uint32_t digest_word7(const uint8_t d[32]) {
 inline constexpr uint32_t kMaxBatch = 256;
 
 struct Kernel {
-  const char* name;     // "shani", "avx2", "sse2", "scalar"
+  const char* name;     // "avx512", "shani", "avx2", "sse2", "scalar"
   int lanes;            // nonces in flight per thread
   bool (*supported)();  // this CPU and OS can run it (CPUID, and XGETBV for AVX state)
   // Hashes nonces first .. first+count-1, where 1 <= count <= kMaxBatch and
@@ -67,8 +67,9 @@ struct Kernel {
                    uint32_t max_word7, uint32_t* hits);
 };
 
-// All kernels compiled into this binary, best first: shani, avx2, sse2,
-// scalar (the portable scalar kernel is always there, and last).
+// All kernels compiled into this binary, in the order of preference between
+// equally fast ones: avx512, shani, avx2, sse2, scalar (the portable scalar
+// kernel is always there, and last).
 std::span<const Kernel* const> compiled_kernels();
 
 // compiled_kernels() and, after them, the other encodings a kernel chooses
@@ -79,10 +80,24 @@ std::span<const Kernel* const> kernel_variants();
 // The compiled kernel of that name, or null. Callers check supported().
 const Kernel* find_kernel(std::string_view name);
 
-// The first compiled kernel that this CPU supports and that passes
-// kernel_self_check. Chosen once, on the first call (thread-safe); call it
-// before starting workers so that the check does not delay the first batch.
-// Null only if even the scalar kernel fails its check (a broken build).
+// A monotonic clock in nanoseconds, for the start-up measurement.
+using NowNs = uint64_t (*)();
+
+// Of the candidates that this CPU supports and that pass kernel_self_check,
+// the one that scans the most nonces per second on the calling thread, timed
+// by now() over about budget_ns in all (the earlier candidate of two equally
+// fast ones). A single passing candidate is not timed. Null when none passes.
+const Kernel* fastest_kernel(std::span<const Kernel* const> candidates, NowNs now, uint64_t budget_ns);
+
+// The time best_kernel() spends measuring. The ranking differs between CPU
+// generations (on some the SHA extensions win, on others AVX-512), so the
+// kernels are timed rather than ranked by their feature flags.
+inline constexpr uint64_t kChoiceBudgetNs = 60'000'000;
+
+// fastest_kernel() over compiled_kernels() with the steady clock. Chosen
+// once, on the first call (thread-safe); call it before starting workers so
+// that the check and the measurement (some 60 ms) do not delay the first
+// batch. Null only if even the scalar kernel fails its check (a broken build).
 const Kernel* best_kernel();
 
 // Known-answer check of one kernel against the portable reference SHA-256 on

@@ -18,6 +18,13 @@ uint32_t scan_sse2(const PreparedHeader& h, uint32_t first, uint32_t count, uint
                    uint32_t* hits);
 #endif
 
+#if defined(VORN_KERNEL_AVX512)
+// Two interleaved streams of sixteen lanes.
+inline constexpr int kAvx512Lanes = 32;
+uint32_t scan_avx512(const PreparedHeader& h, uint32_t first, uint32_t count, uint32_t max_word7,
+                     uint32_t* hits);
+#endif
+
 #if defined(VORN_KERNEL_AVX2)
 inline constexpr int kAvx2Lanes = 8;
 uint32_t scan_avx2(const PreparedHeader& h, uint32_t first, uint32_t count, uint32_t max_word7,

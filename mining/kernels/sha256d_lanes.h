@@ -26,6 +26,14 @@
 #include "mining/kernels/kernel.h"
 #include "mining/kernels/sha256_constants.h"
 
+// The rounds are written as many small functions; a compiler that kept
+// them apart would pass the working variables through memory each time.
+#if defined(__GNUC__) || defined(__clang__)
+#define VORN_INLINE [[gnu::always_inline]] inline
+#else
+#define VORN_INLINE inline
+#endif
+
 namespace mining::kernels {
 namespace {
 
@@ -76,7 +84,13 @@ class LaneScan {
   };
 
   template <int r, bool kNeedA = true>
-  static void round(Work& x, T kw) {
+  VORN_INLINE static void round(Work& x, T kw) {
+    round_in_phase<r % 8, kNeedA>(x, kw);
+  }
+  // Only the round number mod 8 places the variables, so eight rounds bring
+  // every one back to its slot and a loop can run blocks of eight.
+  template <int r, bool kNeedA>
+  VORN_INLINE static void round_in_phase(Work& x, T kw) {
     T(&s)[8] = x.s;
     const T a = s[slot(0, r)], b = s[slot(1, r)];
     const T e = s[slot(4, r)], f = s[slot(5, r)], g = s[slot(6, r)];
@@ -89,8 +103,7 @@ class LaneScan {
     }
   }
 
-  template <int t>
-  static void schedule(T (&w)[64]) {
+  VORN_INLINE static void schedule(T (&w)[64], int t) {
     w[t] = sigma1(w[t - 2]) + w[t - 7] + sigma0(w[t - 15]) + w[t - 16];
   }
 
@@ -104,27 +117,40 @@ class LaneScan {
   }
 
   template <int... r>
-  static void header_fixed_rounds(Work& s, std::integer_sequence<int, r...>) {
+  VORN_INLINE static void header_fixed_rounds(Work& s, std::integer_sequence<int, r...>) {
     (round<r + 4>(s, V::splat(header_fixed_kw(r + 4))), ...);
   }
   template <int... r>
-  static void digest_fixed_rounds(Work& s, std::integer_sequence<int, r...>) {
+  VORN_INLINE static void digest_fixed_rounds(Work& s, std::integer_sequence<int, r...>) {
     (round<r + 8>(s, V::splat(digest_fixed_kw(r + 8))), ...);
   }
   // Rounds First.. whose words w[] already holds.
   template <int First, int... r>
-  static void word_rounds(Work& s, const T (&w)[64], std::integer_sequence<int, r...>) {
+  VORN_INLINE static void word_rounds(Work& s, const T (&w)[64], std::integer_sequence<int, r...>) {
     (round<First + r>(s, w[First + r] + V::splat(kK[First + r])), ...);
   }
-  // Rounds First.. with the general schedule computed on the way.
+  // Rounds First.. with the general schedule computed on the way, from round
+  // `from` on (a multiple of 8 away from First, which fixes the slots).
   template <int First, bool kNeedA, int... r>
-  static void scheduled_rounds(Work& s, T (&w)[64], std::integer_sequence<int, r...>) {
-    ((schedule<First + r>(w), round<First + r, kNeedA>(s, w[First + r] + V::splat(kK[First + r]))),
+  VORN_INLINE static void scheduled_rounds(Work& s, T (&w)[64], int from, std::integer_sequence<int, r...>) {
+    ((schedule(w, from + r), round_in_phase<(First + r) % 8, kNeedA>(s, w[from + r] + V::splat(kK[from + r]))),
      ...);
+  }
+  // The same for Count rounds, as a loop over blocks of eight and the rest
+  // unrolled: fully unrolled, a wide kernel's scan outgrows the CPU's
+  // instruction caches and waits on instruction fetch.
+  template <int First, int Count, bool kNeedA>
+  VORN_INLINE static void scheduled_loop(Work& s, T (&w)[64]) {
+#pragma GCC unroll 1
+    for (int from = First; from + 8 <= First + Count; from += 8) {
+      scheduled_rounds<First, kNeedA>(s, w, from, std::make_integer_sequence<int, 8>{});
+    }
+    constexpr int kTail = Count / 8 * 8;
+    scheduled_rounds<First + kTail, kNeedA>(s, w, First + kTail, std::make_integer_sequence<int, Count % 8>{});
   }
 
   // The header's second block from round 4 on, plus the midstate: the inner digest.
-  static void inner(const PreparedHeader& p, T w3, T (&digest)[8]) {
+  VORN_INLINE static void inner(const PreparedHeader& p, T w3, T (&digest)[8]) {
     Work x;
     T(&s)[8] = x.s;
     for (int n = 0; n < 8; ++n) s[slot(n, 4)] = V::splat(p.state3[n]);
@@ -155,13 +181,13 @@ class LaneScan {
     w[32] = sigma1(w[30]) + w[25] + V::splat(p.w32_part);
     w[33] = sigma1(w[31]) + w[26] + sigma0(w[18]) + V::splat(p.w17);
     word_rounds<18>(x, w, std::make_integer_sequence<int, 16>{});
-    scheduled_rounds<34, true>(x, w, std::make_integer_sequence<int, 30>{});
+    scheduled_loop<34, 30, true>(x, w);
 
     for (int n = 0; n < 8; ++n) digest[n] = s[n] + V::splat(p.midstate[n]);
   }
 
   // The outer hash of the inner digest, as far as H7.
-  static T outer_h7(const T (&digest)[8]) {
+  VORN_INLINE static T outer_h7(const T (&digest)[8]) {
     T w[64];
     for (int t = 0; t < 8; ++t) w[t] = digest[t];
     Work x;
@@ -198,11 +224,11 @@ class LaneScan {
     w[31] = sigma1(w[29]) + w[24] + sigma0(w[16]) + V::splat(kDigestBits);
     word_rounds<16>(x, w, std::make_integer_sequence<int, 16>{});
     // d of round 60 is the a made by round 56; no later a is read.
-    scheduled_rounds<32, true>(x, w, std::make_integer_sequence<int, 25>{});
-    scheduled_rounds<57, false>(x, w, std::make_integer_sequence<int, 3>{});
+    scheduled_loop<32, 25, true>(x, w);
+    scheduled_loop<57, 3, false>(x, w);
 
     // Round 60, only its new e, with IV7 folded into the constant: H7.
-    schedule<60>(w);
+    schedule(w, 60);
     const T e = s[slot(4, 60)], f = s[slot(5, 60)], g = s[slot(6, 60)];
     return s[slot(3, 60)] + s[slot(7, 60)] + big_sigma1(e) + (((f ^ g) & e) ^ g) + w[60] +
            V::splat(kK[60] + kIV[7]);

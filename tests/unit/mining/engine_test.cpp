@@ -44,12 +44,10 @@ TEST(ChooseEngine, ForcedKernelIsHonouredOrRefused) {
   }
 }
 
-TEST(ChooseEngine, BestKernelIsTheFirstSupported) {
-  for (const kernels::Kernel* k : kernels::compiled_kernels()) {
-    if (!k->supported()) continue;
-    EXPECT_EQ(kernels::best_kernel(), k);
-    break;
-  }
+TEST(ChooseEngine, BestKernelIsOneThisCpuRuns) {
+  const kernels::Kernel* best = kernels::best_kernel();
+  ASSERT_NE(best, nullptr);
+  EXPECT_TRUE(best->supported() && kernels::kernel_self_check(*best)) << best->name;
 }
 
 struct Found {

@@ -1,7 +1,7 @@
 // The nonce-scanning kernels against the OpenSSL reference engine: every
 // compiled kernel this CPU runs must report exactly the nonces whose digest
-// word 7 is within the limit, in order, for any range and limit; and the
-// dispatcher must pick the first one that works.
+// word 7 is within the limit, in order, for any range and limit, whichever
+// lane (of whichever stream) a nonce falls in.
 #include <array>
 #include <cstdint>
 #include <random>
@@ -114,11 +114,13 @@ TEST_P(KernelTest, ReportsExactlyTheNoncesWithinTheWord7Limit) {
       for (uint32_t i = 0; i < range.count; ++i) {
         words[i] = reference_word7(header.bytes, range.first + i);
       }
-      // All, none (unless a word is zero), and the word of each of the first
-      // and last 8 nonces, so that the boundary hit falls in every lane.
+      // All, none (unless a word is zero), and the word of each nonce of
+      // the first and last groups of lanes, so that the boundary hit falls
+      // in every lane.
+      const uint32_t lanes = static_cast<uint32_t>(kernel().lanes);
       std::vector<uint32_t> limits = {0xFFFFFFFFu, 0};
       for (uint32_t i = 0; i < range.count; ++i) {
-        if (i < 8 || i + 8 >= range.count) limits.push_back(words[i]);
+        if (i < lanes || i + lanes >= range.count) limits.push_back(words[i]);
       }
       for (uint32_t limit : limits) {
         std::vector<uint32_t> expected;
@@ -139,6 +141,23 @@ TEST_P(KernelTest, FindsTheGenesisNonceWithLimitZero) {
   EXPECT_EQ(scan_hits(kernel(), prepared, first, kMaxBatch, 0), std::vector<uint32_t>{kGenesisNonce});
 }
 
+// Word 7 zero is the limit of a difficulty-1 share; the genesis nonce meets
+// it exactly. Placed in each lane of the first group and of the last group of
+// a full batch, it must be the only hit.
+TEST_P(KernelTest, FindsTheGenesisNonceInEveryLanePosition) {
+  const PreparedHeader prepared = prepare_unaligned(genesis_header());
+  const uint32_t lanes = static_cast<uint32_t>(kernel().lanes);
+  ASSERT_LE(lanes, kMaxBatch);
+  for (uint32_t lane = 0; lane < lanes; ++lane) {
+    EXPECT_EQ(scan_hits(kernel(), prepared, kGenesisNonce - lane, lanes, 0),
+              std::vector<uint32_t>{kGenesisNonce})
+        << "lane " << lane << " of the only group";
+    EXPECT_EQ(scan_hits(kernel(), prepared, kGenesisNonce - (kMaxBatch - lanes) - lane, kMaxBatch, 0),
+              std::vector<uint32_t>{kGenesisNonce})
+        << "lane " << lane << " of the last group";
+  }
+}
+
 TEST_P(KernelTest, PassesItsSelfCheck) { EXPECT_TRUE(kernel_self_check(kernel())); }
 
 INSTANTIATE_TEST_SUITE_P(Compiled, KernelTest, testing::ValuesIn(kernel_variants()),
@@ -146,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Compiled, KernelTest, testing::ValuesIn(kernel_variants
                            return std::string(info.param->name);
                          });
 
-TEST(KernelTable, ListsKnownKernelsBestFirstEndingWithScalar) {
-  const std::string_view order[] = {"shani", "avx2", "sse2", "scalar"};
+TEST(KernelTable, ListsKnownKernelsInOrderEndingWithScalar) {
+  const std::string_view order[] = {"avx512", "shani", "avx2", "sse2", "scalar"};
   size_t next = 0;
   std::string names;
   for (const Kernel* k : compiled_kernels()) {
@@ -168,18 +187,13 @@ TEST(KernelTable, FindKernelByName) {
   EXPECT_EQ(find_kernel("scalar "), nullptr);
 }
 
-TEST(KernelTable, BestKernelIsTheFirstSupported) {
-  const Kernel* first_supported = nullptr;
-  for (const Kernel* k : compiled_kernels()) {
-    if (k->supported()) {
-      first_supported = k;
-      break;
-    }
-  }
-  ASSERT_NE(first_supported, nullptr);
-  ASSERT_NE(best_kernel(), nullptr);
-  EXPECT_STREQ(best_kernel()->name, first_supported->name);
-  EXPECT_EQ(best_kernel(), best_kernel());
+TEST(KernelTable, BestKernelIsACompiledOneThisCpuRunsChosenOnce) {
+  const Kernel* best = best_kernel();
+  ASSERT_NE(best, nullptr);
+  EXPECT_EQ(find_kernel(best->name), best) << best->name;
+  EXPECT_TRUE(best->supported()) << best->name;
+  EXPECT_TRUE(kernel_self_check(*best)) << best->name;
+  EXPECT_EQ(best_kernel(), best);
 }
 
 }  // namespace
