@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "frontend/server_address.h"
 #include "platform/paths.h"
 #include "stratum/credentials.h"
+#include "stratum/handshake.h"
 #include "stratum/network.h"
 
 namespace frontend {
@@ -49,10 +52,12 @@ void store_value(SavedConfig& cfg, const char* key, const char* value) {
       {"password", cfg.password, sizeof cfg.password},
       {"api", cfg.api, sizeof cfg.api},
       {"api_token", cfg.api_token, sizeof cfg.api_token},
+      {"suggest_difficulty", cfg.suggest_difficulty, sizeof cfg.suggest_difficulty},
   };
   const NumberKey numbers[] = {
       {"port", &cfg.port}, {"port2", &cfg.port2}, {"threads", &cfg.threads},
-      {"tls", &cfg.tls},   {"tls2", &cfg.tls2},
+      {"tls", &cfg.tls},   {"tls2", &cfg.tls2},   {"version_rolling", &cfg.version_rolling},
+      {"extranonce_subscribe", &cfg.extranonce_subscribe},
   };
   for (const TextKey& k : texts) {
     if (std::strcmp(key, k.name) == 0) {
@@ -154,18 +159,24 @@ int save_config(const SavedConfig& cfg) {
   if (config_dir_path(dir)) platform::make_private_dirs(dir);
 
   char text[2048];
-  // The API keys come last and only when set, so a file without them reads
-  // exactly as before they existed.
   const int n = std::snprintf(
       text, sizeof text,
       "mode=%s\nhost=%s\nport=%d\nhost2=%s\nport2=%d\nwallet=%s\nworker=%s\nthreads=%d\n"
-      "cpu_profile=%s\npassword=%s\ntls=%d\ntls2=%d\n%s%s%s%s%s%s",
+      "cpu_profile=%s\npassword=%s\ntls=%d\ntls2=%d\n",
       cfg.mode, cfg.host, cfg.port, cfg.host2, cfg.port2, cfg.wallet, cfg.worker, cfg.threads,
-      cfg.cpu_profile, cfg.password, cfg.tls, cfg.tls2, cfg.api[0] ? "api=" : "", cfg.api,
-      cfg.api[0] ? "\n" : "", cfg.api_token[0] ? "api_token=" : "", cfg.api_token,
-      cfg.api_token[0] ? "\n" : "");
-  if (n < 0 || static_cast<size_t>(n) >= sizeof text ||
-      !platform::replace_file_private(path, text, static_cast<size_t>(n))) {
+      cfg.cpu_profile, cfg.password, cfg.tls, cfg.tls2);
+  // The later keys come last and only when set, so a file without them reads
+  // exactly as before they existed.
+  std::string all = n > 0 && static_cast<size_t>(n) < sizeof text ? std::string(text, static_cast<size_t>(n)) : "";
+  auto optional_key = [&all](const char* key, const std::string& value) {
+    if (!value.empty()) all += std::string(key) + "=" + value + "\n";
+  };
+  optional_key("api", cfg.api);
+  optional_key("api_token", cfg.api_token);
+  optional_key("suggest_difficulty", cfg.suggest_difficulty);
+  optional_key("version_rolling", cfg.version_rolling ? std::to_string(cfg.version_rolling) : "");
+  optional_key("extranonce_subscribe", cfg.extranonce_subscribe ? std::to_string(cfg.extranonce_subscribe) : "");
+  if (all.empty() || !platform::replace_file_private(path, all.data(), all.size())) {
     std::fputs(kCouldNotSave, stdout);
     return 0;
   }
@@ -197,6 +208,12 @@ int apply_config(const SavedConfig& cfg) {
             cfg.password[0] != '\0' ? cfg.password : "x");
   if (cfg.api[0] != '\0' && api::g_listen.empty()) api::g_listen = cfg.api;
   if (cfg.api_token[0] != '\0' && api::g_token.empty()) api::g_token = cfg.api_token;
+  // The pool extensions the file asks for; the command line may add them too.
+  const double suggest = std::atof(cfg.suggest_difficulty);
+  if (std::isfinite(suggest) && suggest > 0 && stratum::g_extensions.suggest_difficulty <= 0)
+    stratum::g_extensions.suggest_difficulty = suggest;
+  if (cfg.version_rolling) stratum::g_extensions.version_rolling = true;
+  if (cfg.extranonce_subscribe) stratum::g_extensions.extranonce_subscribe = true;
   return clamp_threads(cfg.threads);
 }
 

@@ -20,11 +20,14 @@ struct SavedConfig {
   char password[128];    // pool password, kept in plain text (file is 0600)
   char api[160];         // monitoring API HOST:PORT, empty when off
   char api_token[256];   // the API's bearer token, empty when none
+  char suggest_difficulty[32];  // mining.suggest_difficulty after the authorize, empty when none
   int32_t port;          // primary port
   int32_t port2;         // failover port, 0 when there is none
   int32_t threads;       // worker threads
   int32_t tls;           // nonzero: TLS to the primary
   int32_t tls2;          // nonzero: TLS to the failover server
+  int32_t version_rolling;       // nonzero: ask the pool for version rolling
+  int32_t extranonce_subscribe;  // nonzero: ask the pool for extranonce changes
 };
 
 inline constexpr size_t kConfigDirSize = 400;

@@ -1,6 +1,7 @@
 #include "frontend/options.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "mining/workers.h"
 #include "platform/cpu.h"
 #include "stratum/credentials.h"
+#include "stratum/handshake.h"
 #include "stratum/network.h"
 
 namespace frontend {
@@ -118,6 +120,15 @@ const RunOption kRunOptions[] = {
      [](RunOptions&, const char*, const char* v) { stratum::g_timeouts.silence_s = read_seconds(v); }},
     {"--primary-check", nullptr, true,
      [](RunOptions&, const char*, const char* v) { stratum::g_timeouts.primary_check_s = read_seconds(v); }},
+    {"--suggest-difficulty", nullptr, true,
+     [](RunOptions&, const char*, const char* v) {
+       const double d = std::atof(v);
+       stratum::g_extensions.suggest_difficulty = std::isfinite(d) && d > 0 ? d : 0.0;
+     }},
+    {"--extranonce-subscribe", nullptr, false,
+     [](RunOptions&, const char*, const char*) { stratum::g_extensions.extranonce_subscribe = true; }},
+    {"--version-rolling", nullptr, false,
+     [](RunOptions&, const char*, const char*) { stratum::g_extensions.version_rolling = true; }},
     {"--api", nullptr, true, [](RunOptions&, const char*, const char* v) { api::g_listen = v; }},
     {"--api-token", nullptr, true, [](RunOptions&, const char*, const char* v) { api::g_token = v; }},
 };

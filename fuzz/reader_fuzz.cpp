@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stratum::N.alive.store(1);
 
   std::thread writer(write_stream, ends[1], data, size);
-  stratum::net_reader_fn({});
+  stratum::net_reader_fn({}, "fuzz");
   // Closing the reader's end first lets a writer still sending fail at once.
   stratum::net_close(0);
   writer.join();

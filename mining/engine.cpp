@@ -74,6 +74,13 @@ void HashEngine::prime_header(const uint8_t header[80]) {
   }
 }
 
+void HashEngine::set_version(uint32_t version) {
+  const Job* job = job_;
+  put_le32(header_, version);
+  prime_header(header_);
+  job_ = job;  // the reference path rebuilds from the job, whose version the caller set
+}
+
 int HashEngine::reference_digest(uint32_t nonce, uint8_t out[32]) {
   // The reference path rebuilds the header from the job for every nonce.
   uint8_t header[kHeaderSize];

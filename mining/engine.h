@@ -70,6 +70,11 @@ class HashEngine {
   // The same for a header given whole (its nonce bytes are ignored).
   void prime_header(const uint8_t header[80]);
 
+  // Only the header's version changed (version rolling): the coinbase and
+  // the merkle root stay, the midstate is made again. After prime(job), with
+  // job.version already set to `version` by the caller.
+  void set_version(uint32_t version);
+
   // Hashes nonces first .. first+count-1 (1 <= count <= kScanBatch, no wrap
   // past 0xFFFFFFFF). Writes the hits (digests meeting share_target) in nonce
   // order and returns their number; *hashed gets the number of digests computed (a failed hash is

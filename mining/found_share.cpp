@@ -59,7 +59,8 @@ size_t FoundShareQueue::size() {
   return shares_.size();
 }
 
-FoundShare make_found_share(const Job& job, uint32_t nonce, const uint8_t digest[32], bool block) {
+FoundShare make_found_share(const Job& job, uint32_t nonce, const uint8_t digest[32], bool block,
+                            uint32_t version_mask) {
   FoundShare s;
   s.nonce = nonce;
   std::memcpy(s.job_id, job.job_id, sizeof s.job_id);
@@ -75,6 +76,8 @@ FoundShare make_found_share(const Job& job, uint32_t nonce, const uint8_t digest
   s.en2hex[2 * n] = '\0';
   std::memcpy(s.digest, digest, sizeof s.digest);
   s.block = block;
+  s.rolled = version_mask != 0;
+  s.version_bits = job.version & version_mask;
   s.found_ns = steady_ns();
   return s;
 }

@@ -23,6 +23,8 @@ struct FoundShare {
   char en2hex[2 * kMaxExtranonce + 1] = "";  // the extranonce2 bytes in lowercase hex
   uint8_t digest[32] = {};
   bool block = false;   // the digest also meets the network target
+  bool rolled = false;  // version rolling is on: the submit carries version_bits
+  uint32_t version_bits = 0;  // the header version's bits inside the mask in force
   int64_t found_ns = 0; // steady-clock time of the find, for the find-to-submit delay
 };
 
@@ -72,6 +74,9 @@ extern FoundShareQueue g_found_shares;
 
 // The share for a worker's job copy and a hit: job id, ntime and extranonce2
 // as the submit line echoes them.
-FoundShare make_found_share(const Job& job, uint32_t nonce, const uint8_t digest[32], bool block);
+// With version_mask nonzero, the share carries the bits of job.version (the
+// rolled version it was hashed with) inside it.
+FoundShare make_found_share(const Job& job, uint32_t nonce, const uint8_t digest[32], bool block,
+                            uint32_t version_mask = 0);
 
 }  // namespace mining

@@ -10,6 +10,7 @@
 #include "mining/found_share.h"
 #include "mining/sha256d.h"
 #include "mining/targets.h"
+#include "mining/version_rolling.h"
 #include "mining/thread_hashes.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
@@ -49,9 +50,38 @@ struct Position {
   // the next value, it is never reset), so even a job the pool sends again
   // unchanged can never give the same (extranonce2, nonce) pair twice.
   uint64_t en2_counter = 0;
+  // Version rolling: the mask in force for this work (0: none), the job's
+  // own version, and the step of the rolled version hashed now.
+  uint32_t mask = 0;
+  uint32_t base_version = 0;
+  uint64_t version_step = 0;
   u256 net_target;
   bool header_changed = true;
 };
+
+// Back to the job's own version, with the mask in force now.
+void restart_versions(Position& p) {
+  p.mask = g_version_mask.load(std::memory_order_relaxed);
+  p.version_step = 0;
+  p.job.version = p.base_version;
+}
+
+// The end of this thread's nonce range: the next rolled version when there
+// is one (only the midstate changes), else the next extranonce2 (a new
+// coinbase) with the job's own version. A changed mask starts the versions
+// over on a fresh extranonce2, so no (extranonce2, version, nonce) repeats.
+void next_work(Position& p, HashEngine& engine) {
+  if (p.mask != 0 && p.mask == g_version_mask.load(std::memory_order_relaxed) &&
+      p.version_step + 1 < version_steps(p.base_version, p.mask)) {
+    ++p.version_step;
+    p.job.version = rolled_version(p.base_version, p.mask, p.version_step);
+    engine.set_version(p.job.version);
+    return;
+  }
+  ++p.en2_counter;
+  restart_versions(p);
+  p.header_changed = true;
+}
 
 void take_job(const Worker& w, Position& p, int32_t gen) {
   {
@@ -63,6 +93,8 @@ void take_job(const Worker& w, Position& p, int32_t gen) {
   p.job.en1_len = extranonce.en1_len;
   p.job.en2_len = effective_en2_len(extranonce.en2_len);
   if (p.gen != 0) ++p.en2_counter;  // past the value the previous job was at
+  p.base_version = p.job.version;
+  restart_versions(p);
   p.next = w.nonce_start;
   target_from_compact(p.net_target, p.job.nbits);
   p.gen = gen;
@@ -73,7 +105,7 @@ void take_job(const Worker& w, Position& p, int32_t gen) {
 // (the queue never drops one), and announced by the session thread when it
 // submits them.
 void report_hit(const Position& p, const Hit& h) {
-  g_found_shares.push(make_found_share(p.job, h.nonce, h.digest.data(), h.block_met != 0));
+  g_found_shares.push(make_found_share(p.job, h.nonce, h.digest.data(), h.block_met != 0, p.mask));
   if (h.block_met) G.blocks.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -169,9 +201,8 @@ void worker_fn(Worker& w) {
       }
       done += batch;
       if (batch - 1 == left_in_range) {
-        // End of this thread's range: next extranonce2, back to the start.
-        ++p.en2_counter;
-        p.header_changed = true;
+        // End of this thread's range: new work, back to the start.
+        next_work(p, engine);
         p.next = w.nonce_start;
       } else {
         p.next += batch;

@@ -1,8 +1,12 @@
 #include "stratum/handshake.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <utility>
+
+#include "mining/hex.h"
+#include "mining/version_rolling.h"
 
 #include "platform/clock.h"
 #include "stratum/extranonce_fields.h"
@@ -13,7 +17,44 @@
 
 namespace stratum {
 
+PoolExtensions g_extensions;
+
+std::string json_number_text(double value) {
+  char text[64];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, r.ptr);
+}
+
 namespace {
+
+// The member called exactly `name` (jobj matches prefixes, and
+// "version-rolling" is a prefix of "version-rolling.mask").
+const JsonValue* exact_member(const JsonValue* obj, const char* name) {
+  if (!obj || obj->type != J_OBJ) return nullptr;
+  for (int32_t i = 0; i < obj->count; ++i)
+    if (std::strcmp(obj->pairs[i].key, name) == 0) return obj->pairs[i].val;
+  return nullptr;
+}
+
+// The id of a reply line's tree, or -1.
+int64_t reply_id_of(const JsonValue* root) {
+  const JsonValue* id = exact_member(root, "id");
+  return id && id->type == J_NUM ? static_cast<int64_t>(id->num) : -1;
+}
+
+// The configure reply's grant: {"version-rolling":true,"version-rolling.mask":"1fffe000"},
+// ANDed with what was asked for. 0 for anything else (refused, an error, a
+// pool that does not know the method).
+uint32_t granted_mask(const JsonValue* root) {
+  const JsonValue* result = exact_member(root, "result");
+  const JsonValue* on = exact_member(result, "version-rolling");
+  const JsonValue* mask = exact_member(result, "version-rolling.mask");
+  if (!on || on->type != J_BOOL || !on->b || !mask || mask->type != J_STR || mask->count != 8) return 0;
+  uint8_t b[4];
+  if (mining::from_hex(mask->str, b, 4) != 0) return 0;
+  const uint32_t m = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+  return m & mining::kVersionRollingRequest;
+}
 
 enum class Reply { kGot, kClosed, kTimedOut, kStopped, kOversized, kTooManyNotifications };
 
@@ -104,19 +145,46 @@ bool take_subscription(const char* line, const JsonValue* root, Subscription* su
 int do_subscribe_authorize(int slot, const char* user, const char* password,
                            std::vector<std::string>* kept, Subscription* sub,
                            const HandshakeSettings& settings) {
+  // mining.configure goes first (BIP 310), straight followed by the subscribe.
+  const bool configure = g_extensions.version_rolling;
+  if (configure) {
+    char request[200];
+    std::snprintf(request, sizeof request,
+                  "{\"id\":%d,\"method\":\"mining.configure\",\"params\":[[\"version-rolling\"],"
+                  "{\"version-rolling.mask\":\"%08x\",\"version-rolling.min-bit-count\":2}]}\n",
+                  kConfigureId, mining::kVersionRollingRequest);
+    if (net_send_line(slot, request, *settings.stop) != NetEnd::kOk) return 0;
+  }
   if (net_send_line(slot, "{\"id\":1,\"method\":\"mining.subscribe\",\"params\":[\"vornminer/" VORN_VERSION "\"]}\n",
                     *settings.stop) != NetEnd::kOk)
     return 0;
 
   char line[kLineBufferSize];
   JsonTree root;
-  if (!reply_usable(slot, read_reply(slot, line, &root, kept, settings), "subscribe", settings)) return 0;
+  Subscription assigned;
+  if (configure) {
+    if (!reply_usable(slot, read_reply(slot, line, &root, kept, settings), "configure", settings)) return 0;
+    // Replies come in order; a pool that ignored the configure answers the
+    // subscribe first (its id tells), and then there is no rolling.
+    const bool answered = reply_id_of(root.get()) != 1;
+    assigned.version_mask = answered ? granted_mask(root.get()) : 0;
+    if (assigned.version_mask != 0)
+      std::fprintf(stderr, "[version] %s grants version rolling, mask %08x\n", settings.endpoint,
+                   assigned.version_mask);
+    else
+      std::fprintf(stderr, "[version] %s does not grant version rolling; mining without it\n", settings.endpoint);
+    if (answered) {
+      root.reset();
+      if (!reply_usable(slot, read_reply(slot, line, &root, kept, settings), "subscribe", settings)) return 0;
+    }
+  } else if (!reply_usable(slot, read_reply(slot, line, &root, kept, settings), "subscribe", settings)) {
+    return 0;
+  }
   if (!root) {
     if (report_tls_server(slot, settings)) return 0;
     std::fprintf(stderr, "subscribe: could not parse response: %s\n", line);
     return 0;
   }
-  Subscription assigned;
   if (!take_subscription(line, root.get(), &assigned)) return 0;
 
   // Both texts are cut to their widths first, then JSON-escaped, so ordinary
@@ -146,6 +214,21 @@ int do_subscribe_authorize(int slot, const char* user, const char* password,
                    "(wallet.workername)\n",
                    settings.endpoint, user);
     return 0;
+  }
+  // The requests after the authorize; their replies reach the message
+  // reader, which counts only replies to submits, so an error (a pool that
+  // does not know the method) changes nothing.
+  if (g_extensions.suggest_difficulty > 0) {
+    const std::string text = "{\"id\":" + std::to_string(kSuggestDifficultyId) +
+                             ",\"method\":\"mining.suggest_difficulty\",\"params\":[" +
+                             json_number_text(g_extensions.suggest_difficulty) + "]}\n";
+    if (net_send_line(slot, text.c_str(), *settings.stop) != NetEnd::kOk) return 0;
+  }
+  if (g_extensions.extranonce_subscribe) {
+    char text[96];
+    std::snprintf(text, sizeof text, "{\"id\":%d,\"method\":\"mining.extranonce.subscribe\",\"params\":[]}\n",
+                  kExtranonceSubscribeId);
+    if (net_send_line(slot, text, *settings.stop) != NetEnd::kOk) return 0;
   }
   if (sub) *sub = assigned;
   return 1;

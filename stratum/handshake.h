@@ -16,10 +16,37 @@ namespace stratum {
 // Notifications a reply waits behind at most; more fail the handshake.
 inline constexpr size_t kMaxKeptNotifications = 32;
 
-// What the pool assigned in its subscribe reply.
+// What the pool assigned in its subscribe reply (and, with version rolling
+// asked for, its configure reply).
 struct Subscription {
   mining::Extranonce extranonce;
+  uint32_t version_mask = 0;  // the rolling mask granted, 0 for none
 };
+
+// The Stratum extensions the miner uses, each off unless asked for, so the
+// handshake stays the plain subscribe and authorize by default. Set from the
+// command line or the configuration before any session starts.
+struct PoolExtensions {
+  // mining.configure before the subscribe, asking to roll the version bits
+  // of mining::kVersionRollingRequest (BIP 310).
+  bool version_rolling = false;
+  // After the authorize: mining.suggest_difficulty with this (0: not sent).
+  double suggest_difficulty = 0.0;
+  // After the authorize: mining.extranonce.subscribe, so that pools that
+  // change extranonce1 tell the miner.
+  bool extranonce_subscribe = false;
+};
+extern PoolExtensions g_extensions;
+
+// Request ids of the handshake and the requests after it; mining.submit
+// ids start far above (stratum/submit_ledger.h).
+inline constexpr int kConfigureId = 3;
+inline constexpr int kSuggestDifficultyId = 4;
+inline constexpr int kExtranonceSubscribeId = 5;
+
+// The shortest decimal text that reads back as the same double (0.001,
+// 16384, 1e-05), as a JSON number.
+std::string json_number_text(double value);
 
 // How the handshake waits: each reply must come within reply_timeout_ms;
 // `endpoint` ("host:port") names the server in the messages; `stop`

@@ -1,12 +1,15 @@
 #include "stratum/pool_messages.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include "mining/extranonce.h"
+#include "mining/hex.h"
+#include "mining/version_rolling.h"
 #include "mining/state.h"
 #include "mining/targets.h"
 #include "platform/clock.h"
@@ -14,6 +17,7 @@
 #include "stratum/job_parser.h"
 #include "stratum/json_number.h"
 #include "stratum/json_reader.h"
+#include "stratum/reconnect.h"
 #include "stratum/status.h"
 #include "stratum/submit_ledger.h"
 
@@ -116,6 +120,51 @@ void handle_set_difficulty(const JsonValue* root) {
   g_status.share_diff.store(d, std::memory_order_relaxed);
   std::fprintf(stderr, "[diff] share difficulty -> %.8f (target top-limb=%016llx)\n", d,
                static_cast<unsigned long long>(target.limb[3]));
+}
+
+// mining.set_version_mask ["1fffe000"]: the bits the miner may roll from now
+// on (within what it asked for). Work started after it uses the new mask.
+void handle_set_version_mask(const JsonValue* root) {
+  const JsonValue* params = jobj(root, "params");
+  const JsonValue* first = params && params->type == J_ARR && params->count >= 1 ? params->items[0] : nullptr;
+  uint8_t b[4];
+  if (!first || first->type != J_STR || first->count != 8 || mining::from_hex(first->str, b, 4) != 0) {
+    std::fprintf(stderr, "[version] malformed mining.set_version_mask, ignored\n");
+    return;
+  }
+  const uint32_t mask = ((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3]) &
+                        mining::kVersionRollingRequest;
+  mining::g_version_mask.store(mask, std::memory_order_relaxed);
+  std::fprintf(stderr, "[version] rolling mask -> %08x\n", mask);
+}
+
+// client.reconnect [] or [host, port, wait]: the pool restarts or moves the
+// miner elsewhere. The port may come as a number or as text.
+void handle_client_reconnect(const JsonValue* root) {
+  const JsonValue* params = jobj(root, "params");
+  ReconnectRequest request;
+  if (params && params->type == J_ARR && params->count >= 1) {
+    const JsonValue* host = params->items[0];
+    const JsonValue* port = params->count >= 2 ? params->items[1] : nullptr;
+    const JsonValue* wait = params->count >= 3 ? params->items[2] : nullptr;
+    int port_number = 0;
+    if (port && port->type == J_NUM) port_number = json_int32(port);
+    if (port && port->type == J_STR) port_number = std::atoi(port->str);
+    const bool host_ok = host->type == J_STR && host->count >= 1 && host->count <= 127 &&
+                         static_cast<size_t>(host->count) == std::strlen(host->str);
+    if (!host_ok || port_number < 1 || port_number > 65535) {
+      std::fprintf(stderr, "[pool] malformed client.reconnect, ignored\n");
+      return;
+    }
+    request.same_server = false;
+    request.host = printable(host->str);
+    request.port = port_number;
+    int wait_s = 0;
+    if (wait && wait->type == J_NUM) wait_s = json_int32(wait);
+    if (wait && wait->type == J_STR) wait_s = std::atoi(wait->str);
+    request.wait_s = wait_s < 0 ? 0 : (wait_s > kMaxReconnectWait ? kMaxReconnectWait : wait_s);
+  }
+  request_reconnect(request);
 }
 
 void handle_set_extranonce(const JsonValue* root) {
@@ -246,6 +295,10 @@ void handle_pool_line(const char* line, int len, int over) {
       handle_set_difficulty(root);
     } else if (std::strcmp(method->str, "mining.set_extranonce") == 0) {
       handle_set_extranonce(root);
+    } else if (std::strcmp(method->str, "mining.set_version_mask") == 0) {
+      handle_set_version_mask(root);
+    } else if (std::strcmp(method->str, "client.reconnect") == 0) {
+      handle_client_reconnect(root);
     }
   } else {
     count_reply(root);

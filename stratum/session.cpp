@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -11,12 +12,14 @@
 #include "mining/hex.h"
 #include "mining/state.h"
 #include "mining/targets.h"
+#include "mining/version_rolling.h"
 #include "mining/workers.h"
 #include "platform/clock.h"
 #include "stratum/credentials.h"
 #include "stratum/handshake.h"
 #include "stratum/network.h"
 #include "stratum/pool_messages.h"
+#include "stratum/reconnect.h"
 #include "stratum/statistics.h"
 #include "stratum/status.h"
 #include "stratum/submit.h"
@@ -112,6 +115,7 @@ void reset_session_state(double difficulty) {
   G.has_job.exchange(0);
   mining::g_found_shares.clear();
   g_submits.clear();
+  take_reconnect_request();  // one left from the previous connection is void
   N.alive.exchange(1);
   g_restart_req.exchange(0);
 }
@@ -202,21 +206,22 @@ class PrimaryCheck {
   int64_t next_ms_ = 0;
 };
 
-enum class SessionEnd { kDropped, kPrimaryBack };
+enum class SessionEnd { kDropped, kPrimaryBack, kReconnectRequested };
 
 // The running session: submits found shares as soon as they are queued,
 // prints the statistics line and obeys the control flags, until the
 // connection drops, the pool stops taking our lines, or a stop or restart is
 // requested. `running` follows THREADS changes across sessions.
-SessionEnd supervise(int slot, mining::WorkerSet& workers, int& running) {
-  const std::string label = endpoint_label(N.ep[slot]);
+SessionEnd supervise(int slot, const std::string& label, bool redirected, mining::WorkerSet& workers,
+                     int& running) {
   int64_t mark = platform::now_seconds();
   BlockAnnouncer blocks;
   PrimaryCheck primary;
-  const bool on_secondary = slot == 1 && N.ep_count == 2;
+  const bool on_secondary = slot == 1 && N.ep_count == 2 && !redirected;
   if (on_secondary) primary.schedule_from_now();
   while (N.alive.load()) {
     if (g_stop.load() || g_restart_req.load()) break;
+    if (reconnect_requested()) return SessionEnd::kReconnectRequested;
     mining::FoundShare share;
     if (mining::g_found_shares.pop(&share, kSupervisePeriod)) {
       const NetEnd sent = submit_found(share, write_live);
@@ -260,10 +265,9 @@ SessionEnd supervise(int slot, mining::WorkerSet& workers, int& running) {
 
 }  // namespace
 
-void net_reader_fn(std::vector<std::string> kept) {
+void net_reader_fn(std::vector<std::string> kept, std::string label) {
   for (const std::string& line : kept) handle_pool_line(line.c_str(), static_cast<int>(line.size()), 0);
   const int slot = g_slot.load();
-  const std::string label = endpoint_label(N.ep[slot]);
   char buf[kLineBufferSize];
   for (;;) {
     const LineRead r = net_read_line(slot, buf, g_timeouts.silence_s * 1000);
@@ -285,33 +289,61 @@ void run_session(int threads, double difficulty) {
   int first = 0;  // the endpoint tried first: the primary, unless it keeps failing
   int failures[2] = {0, 0};
   FailureReporter reasons;
+  // Where a pool's client.reconnect sends the next connection, on the slot
+  // it came from; once that connection ends, the configured servers again.
+  std::optional<Endpoint> redirect;
+  int redirect_slot = 0;
   while (!g_stop.load()) {
-    const int slot = connect_endpoints(first, reasons);
-    if (g_stop.load()) {
-      if (slot >= 0) net_close(slot);
-      return;
-    }
-    if (slot < 0) {
-      std::fprintf(stderr, "connect failed on all configured endpoints; retrying in 5s\n");
-      wait_unless_stopped(5);
-      continue;
+    int slot;
+    Endpoint ep{};
+    const bool redirected = redirect.has_value();
+    if (redirected) {
+      slot = redirect_slot;
+      ep = *redirect;
+      redirect.reset();
+      std::string why;
+      if (!net_connect(slot, ep, g_stop, &why)) {
+        if (g_stop.load()) return;
+        std::fprintf(stderr, "[pool] %s: %s; back to the configured servers\n", endpoint_label(ep).c_str(),
+                     why.c_str());
+        first = 0;
+        continue;
+      }
+    } else {
+      slot = connect_endpoints(first, reasons);
+      if (g_stop.load()) {
+        if (slot >= 0) net_close(slot);
+        return;
+      }
+      if (slot < 0) {
+        std::fprintf(stderr, "connect failed on all configured endpoints; retrying in 5s\n");
+        wait_unless_stopped(5);
+        continue;
+      }
+      ep = N.ep[slot];
     }
 
     g_slot.store(slot);
-    const std::string label = endpoint_label(N.ep[slot]);
+    const std::string label = endpoint_label(ep);
     std::vector<std::string> kept;
     Subscription sub;
     if (!do_subscribe_authorize(slot, g_worker, g_password, &kept, &sub, handshake_settings(label, &g_stop))) {
       // A TLS server closes on a plain client, or waits for a ClientHello
       // that never comes: nothing at all came back. Asking it in TLS tells.
-      const bool silent_plain = !N.ep[slot].tls && !net_received_anything(slot);
+      const bool silent_plain = !ep.tls && !net_received_anything(slot);
       net_close(slot);
       if (g_stop.load()) return;
+      if (redirected) {
+        std::fprintf(stderr, "[pool] the handshake with %s failed; back to the configured servers\n",
+                     label.c_str());
+        first = 0;
+        continue;
+      }
       // Asked at most once a minute per server: the answer does not change often.
       static int64_t last_probe_ms[2] = {-60000, -60000};
       const bool probe = silent_plain && platform::steady_ms() - last_probe_ms[slot] >= 60000;
       if (probe) last_probe_ms[slot] = platform::steady_ms();
-      if (probe && net_server_speaks_tls(N.ep[slot]))
+      if (probe && net_server_speaks_tls(ep))
         reasons.failed(slot, "this server speaks TLS: add --tls (or write the server as stratum+ssl://" + label + ")");
       if (g_stop.load()) return;
       // A pool that accepts TCP but refuses every handshake is as good as
@@ -325,17 +357,16 @@ void run_session(int threads, double difficulty) {
       wait_unless_stopped(5);
       continue;
     }
-    failures[slot] = 0;
+    if (!redirected) failures[slot] = 0;
     mining::set_extranonce(sub.extranonce);
+    mining::g_version_mask.store(sub.version_mask, std::memory_order_relaxed);
     g_status.connected_to(slot);
-    const Endpoint& ep = N.ep[slot];
-    std::fprintf(stderr, "connected to %s:%d, worker=%s%s\n", ep.host, ep.port, g_worker,
-                 ep.tls ? " (TLS)" : "");
+    std::fprintf(stderr, "connected to %s:%d, worker=%s%s\n", ep.host, ep.port, g_worker, ep.tls ? " (TLS)" : "");
 
     reset_session_state(difficulty);
-    std::thread reader(net_reader_fn, std::move(kept));
+    std::thread reader(net_reader_fn, std::move(kept), label);
     mining::WorkerSet workers = mining::spawn_workers(running);
-    supervise(slot, workers, running);
+    const SessionEnd end = supervise(slot, label, redirected, workers, running);
 
     // Workers first, then the socket (which wakes the reader), then the reader.
     mining::stop_workers(workers);
@@ -345,6 +376,21 @@ void run_session(int threads, double difficulty) {
     g_status.disconnected();
     if (g_stop.load()) return;
     first = 0;  // after a drop (or with the primary back) the primary comes first again
+    if (end == SessionEnd::kReconnectRequested) {
+      const std::optional<ReconnectRequest> request = take_reconnect_request();
+      Endpoint next = ep;  // the same server, or the one the pool names, with this TLS setting
+      if (request && !request->same_server) {
+        std::snprintf(next.host, sizeof next.host, "%s", request->host.c_str());
+        next.port = request->port;
+      }
+      const int wait_s = request ? request->wait_s : 0;
+      std::fprintf(stderr, "[pool] %s asked to reconnect: connecting to %s%s in %d s\n", label.c_str(),
+                   endpoint_label(next).c_str(), next.tls ? " (TLS)" : "", wait_s);
+      wait_unless_stopped(wait_s);
+      redirect = next;
+      redirect_slot = slot;
+      continue;
+    }
     std::fprintf(stderr, "disconnected; reconnecting...\n");
     wait_unless_stopped(2);
   }

@@ -23,6 +23,6 @@ void run_session(int threads, double difficulty);
 
 // The message-reader thread body: first the notifications the handshake
 // kept, then every line of slot g_slot until the connection closes.
-void net_reader_fn(std::vector<std::string> kept);
+void net_reader_fn(std::vector<std::string> kept, std::string label);
 
 }  // namespace stratum

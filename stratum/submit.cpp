@@ -72,8 +72,13 @@ std::string submit_line(const mining::FoundShare& share, int64_t id) {
   json_escape_append(line, share.en2hex);
   line += "\",\"";
   json_escape_append(line, share.ntime_hex);
-  char tail[32];
-  std::snprintf(tail, sizeof tail, "\",\"%08x\"]}\n", share.nonce);
+  char tail[48];
+  // With version rolling on, a sixth parameter: the version bits the share
+  // was hashed with (BIP 310).
+  if (share.rolled)
+    std::snprintf(tail, sizeof tail, "\",\"%08x\",\"%08x\"]}\n", share.nonce, share.version_bits);
+  else
+    std::snprintf(tail, sizeof tail, "\",\"%08x\"]}\n", share.nonce);
   line += tail;
   return line;
 }

@@ -253,7 +253,7 @@ class ManualPage(unittest.TestCase):
         probes = names_in("frontend/commands.cpp", r'\{"(--[a-z0-9-]+)", (?:nullptr|"-[a-z]")') - {
             "--help", "--version"}
         keys = names_in("frontend/config_file.cpp", r'\{"([a-z_0-9]+)", (?:cfg\.|&cfg\.)')
-        self.assertEqual(len(keys), 14, keys)
+        self.assertEqual(len(keys), 17, keys)
         environment = names_in("frontend/config_file.cpp", r'env_value\("([A-Z_]+)"\)') | names_in(
             "frontend/wizard.cpp", r'env_value\("([A-Z_]+)"\)')
         cases = [
