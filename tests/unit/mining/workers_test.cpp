@@ -17,6 +17,7 @@
 #include "mining/sha256d.h"
 #include "mining/state.h"
 #include "mining/test_job.h"
+#include "mining/version_rolling.h"
 #include "mining/extranonce.h"
 #include "mining/found_share.h"
 #include "mining/header.h"
@@ -328,6 +329,55 @@ TEST_F(WorkersTest, TheSameJobPublishedAgainNeverRepeatsAShare) {
   stop_workers(set);
   EXPECT_EQ(taken, 160);
   EXPECT_EQ(duplicates, 0);
+}
+
+TEST_F(WorkersTest, VersionRollingMovesToTheNextVersionAtTheEndOfTheRange) {
+  // A worker that owns only the last 256 nonces: every nonce is a share, and
+  // each range end rolls the version instead of the extranonce2. Each share
+  // names its version bits, and hashes as the pool rebuilds it:
+  // (job version & ~mask) | (bits & mask).
+  u256 all;
+  all.limb.fill(~0ull);
+  const uint32_t mask = 0x00006000;  // four versions, then the next extranonce2
+  g_version_mask.store(mask);
+  const Job j = test_job("vr");
+  publish(j, all);
+  Worker w;
+  w.nonce_start = 0xFFFFFF00u;
+  w.nonce_last = 0xFFFFFFFFu;
+  t_stop.exchange(0);
+  std::thread t(worker_fn, std::ref(w));
+  std::set<uint32_t> bits;
+  std::set<std::string> en2s;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  int checked = 0;
+  while ((checked < 400 || bits.size() < 4 || en2s.size() < 2) && Clock::now() < deadline) {
+    FoundShare f;
+    if (!g_found_shares.pop(&f, std::chrono::milliseconds(0))) continue;
+    ASSERT_TRUE(f.rolled);
+    ASSERT_EQ(f.version_bits & ~mask, 0u) << "bits outside the mask";
+    Job rebuilt = j;
+    rebuilt.version = (j.version & ~mask) | (f.version_bits & mask);
+    const Extranonce x = current_extranonce();
+    std::memcpy(rebuilt.en1, x.en1, sizeof rebuilt.en1);
+    rebuilt.en1_len = x.en1_len;
+    rebuilt.en2_len = static_cast<int32_t>(std::strlen(f.en2hex) / 2);
+    ASSERT_EQ(from_hex(f.en2hex, rebuilt.en2, static_cast<size_t>(rebuilt.en2_len)), 0);
+    uint8_t h[80];
+    build_header(rebuilt, f.nonce, h);
+    Digest d{};
+    dsha_evp(h, 80, d.data());
+    ASSERT_EQ(std::memcmp(d.data(), f.digest, 32), 0) << "nonce " << f.nonce;
+    bits.insert(f.version_bits);
+    en2s.insert(f.en2hex);
+    ++checked;
+  }
+  t_stop.exchange(1);
+  t.join();
+  g_version_mask.store(0);
+  EXPECT_GE(checked, 400);
+  EXPECT_EQ(bits.size(), 4u) << "every version of the mask was used";
+  EXPECT_GE(en2s.size(), 2u) << "then the next extranonce2";
 }
 
 TEST_F(WorkersTest, PauseKeepsThePosition) {

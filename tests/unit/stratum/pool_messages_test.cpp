@@ -11,6 +11,8 @@
 #include "mining/extranonce.h"
 #include "mining/state.h"
 #include "mining/targets.h"
+#include "mining/version_rolling.h"
+#include "stratum/reconnect.h"
 #include "stratum/submit_ledger.h"
 
 namespace stratum {
@@ -80,6 +82,7 @@ class PoolMessagesTest : public ::testing::TestWithParam<Case> {
     std::memcpy(x.en1, en1, 4);
     set_extranonce(x);
     g_submits.clear();
+    mining::g_version_mask.store(0);
   }
   void TearDown() override { g_submits.clear(); }
 };
@@ -250,6 +253,26 @@ const Case kCases[] = {
     {.name = "ExtranonceNumber", .line = R"({"method":"mining.set_extranonce","params":[5]})", .message = kBadExtranonce},
     {.name = "ExtranonceNoParams", .line = R"({"method":"mining.set_extranonce"})", .message = kBadExtranonce},
 
+    // Version rolling.
+    {.name = "VersionMaskWithinTheRequest",
+     .line = R"({"method":"mining.set_version_mask","params":["1fffe000"]})",
+     .message = "[version] rolling mask -> 1fffe000\n"},
+    {.name = "VersionMaskCutToTheRequest",
+     .line = R"({"method":"mining.set_version_mask","params":["ffffffff"]})",
+     .message = "[version] rolling mask -> 1fffe000\n"},
+    {.name = "VersionMaskNotHex",
+     .line = R"({"method":"mining.set_version_mask","params":["1fffe00x"]})",
+     .message = "[version] malformed mining.set_version_mask, ignored\n"},
+    {.name = "VersionMaskMissing",
+     .line = R"({"method":"mining.set_version_mask","params":[]})",
+     .message = "[version] malformed mining.set_version_mask, ignored\n"},
+    {.name = "ReconnectWithAHostThatIsNoString",
+     .line = R"({"method":"client.reconnect","params":[5,3333,0]})",
+     .message = "[pool] malformed client.reconnect, ignored\n"},
+    {.name = "ReconnectWithPortZero",
+     .line = R"({"method":"client.reconnect","params":["pool.example",0,0]})",
+     .message = "[pool] malformed client.reconnect, ignored\n"},
+
     // Share replies: counted only when they answer an open submit.
     {.name = "ReplyAccepted", .line = reply(R"("result":true,"error":null)"), .open_submit = true, .added = {1, 0, 0, 0}},
     {.name = "ReplyResultFalseWithNullErrorIsRejected",
@@ -316,6 +339,38 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Lines, PoolMessagesTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(PoolReconnect, RequestsAreRecordedForTheSession) {
+  struct Case {
+    const char* line;
+    bool same_server;
+    const char* host;
+    int port, wait_s;
+  } cases[] = {
+      {R"({"id":null,"method":"client.reconnect","params":[]})", true, "", 0, 0},
+      {R"({"id":null,"method":"client.reconnect"})", true, "", 0, 0},
+      {R"({"id":null,"method":"client.reconnect","params":["127.0.0.1",3334,5]})", false, "127.0.0.1", 3334, 5},
+      {R"({"id":null,"method":"client.reconnect","params":["localhost","3335","2"]})", false, "localhost", 3335, 2},
+      {R"({"id":null,"method":"client.reconnect","params":["localhost",3335]})", false, "localhost", 3335, 0},
+      {R"({"id":null,"method":"client.reconnect","params":["localhost",3335,99999]})", false, "localhost", 3335,
+       kMaxReconnectWait},
+      {R"({"id":null,"method":"client.reconnect","params":["localhost",3335,-4]})", false, "localhost", 3335, 0},
+  };
+  for (const Case& c : cases) {
+    take_reconnect_request();
+    handle_pool_line(c.line, static_cast<int>(std::strlen(c.line)), 0);
+    ASSERT_TRUE(reconnect_requested()) << c.line;
+    const std::optional<ReconnectRequest> r = take_reconnect_request();
+    ASSERT_TRUE(r.has_value()) << c.line;
+    EXPECT_FALSE(reconnect_requested());
+    EXPECT_EQ(r->same_server, c.same_server) << c.line;
+    if (!c.same_server) {
+      EXPECT_EQ(r->host, c.host) << c.line;
+      EXPECT_EQ(r->port, c.port) << c.line;
+      EXPECT_EQ(r->wait_s, c.wait_s) << c.line;
+    }
+  }
+}
 
 TEST(PoolReplies, ASubmitIsCountedOnceWhateverThePoolRepeats) {
   g_submits.clear();
