@@ -59,18 +59,21 @@ struct Position {
   bool header_changed = true;
 };
 
-// Back to the job's own version, with the mask in force now.
-void restart_versions(Position& p) {
+// The versions start over, with the mask in force now. Each thread starts
+// at its own step (its index), so the threads spread over the versions from
+// the first nonce on; their nonce ranges are disjoint anyway, so no two can
+// meet on one (extranonce2, version, nonce).
+void restart_versions(Position& p, int index) {
   p.mask = g_version_mask.load(std::memory_order_relaxed);
-  p.version_step = 0;
-  p.job.version = p.base_version;
+  p.version_step = p.mask != 0 ? static_cast<uint64_t>(index) % version_steps(p.base_version, p.mask) : 0;
+  p.job.version = rolled_version(p.base_version, p.mask, p.version_step);
 }
 
 // The end of this thread's nonce range: the next rolled version when there
 // is one (only the midstate changes), else the next extranonce2 (a new
-// coinbase) with the job's own version. A changed mask starts the versions
+// coinbase) with the versions started over. A changed mask starts the versions
 // over on a fresh extranonce2, so no (extranonce2, version, nonce) repeats.
-void next_work(Position& p, HashEngine& engine) {
+void next_work(Position& p, HashEngine& engine, int index) {
   if (p.mask != 0 && p.mask == g_version_mask.load(std::memory_order_relaxed) &&
       p.version_step + 1 < version_steps(p.base_version, p.mask)) {
     ++p.version_step;
@@ -79,7 +82,7 @@ void next_work(Position& p, HashEngine& engine) {
     return;
   }
   ++p.en2_counter;
-  restart_versions(p);
+  restart_versions(p, index);
   p.header_changed = true;
 }
 
@@ -94,7 +97,7 @@ void take_job(const Worker& w, Position& p, int32_t gen) {
   p.job.en2_len = effective_en2_len(extranonce.en2_len);
   if (p.gen != 0) ++p.en2_counter;  // past the value the previous job was at
   p.base_version = p.job.version;
-  restart_versions(p);
+  restart_versions(p, w.index);
   p.next = w.nonce_start;
   target_from_compact(p.net_target, p.job.nbits);
   p.gen = gen;
@@ -202,7 +205,7 @@ void worker_fn(Worker& w) {
       done += batch;
       if (batch - 1 == left_in_range) {
         // End of this thread's range: new work, back to the start.
-        next_work(p, engine);
+        next_work(p, engine, w.index);
         p.next = w.nonce_start;
       } else {
         p.next += batch;
