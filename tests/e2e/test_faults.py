@@ -3,68 +3,12 @@ and checks that the miner neither crashes nor hangs nor loses its way."""
 import json
 import os
 import signal
-import socket
 import threading
 import time
 import unittest
 
-from e2e import E2ETestCase, WORKER, fd_count, status_kib
+from e2e import E2ETestCase, RawServer, WORKER, fd_count, status_kib
 from vornpool import Close, Trickle
-
-SUBSCRIBE_REPLY = b'{"id":1,"result":[[["mining.notify","s1"]],"a1b2c3d4",4],"error":null}\n'
-AUTHORIZE_REPLY = b'{"id":2,"result":true,"error":null}\n'
-
-
-class RawServer:
-    """A loopback listener that runs script(sock) for each connection, for
-    faults below the Stratum level that the test pool does not model."""
-
-    def __init__(self, script):
-        self.script = script
-        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(8)
-        self.listener.settimeout(0.2)
-        self.port = self.listener.getsockname()[1]
-        self.connections = 0
-        self.received = []
-        self._stop = threading.Event()
-        self._thread = threading.Thread(target=self._accept, daemon=True)
-        self._thread.start()
-
-    def _accept(self):
-        while not self._stop.is_set():
-            try:
-                sock, _ = self.listener.accept()
-            except OSError:
-                continue
-            self.connections += 1
-            threading.Thread(target=self._run, args=(sock,), daemon=True).start()
-
-    def _run(self, sock):
-        try:
-            sock.settimeout(30)
-            self.script(self, sock)
-        except OSError:
-            pass
-        finally:
-            sock.close()
-
-    def handshake(self, sock):
-        """Reads the subscribe and authorize lines and answers them."""
-        f = sock.makefile("rb")
-        self.received.append(f.readline())
-        sock.sendall(SUBSCRIBE_REPLY)
-        self.received.append(f.readline())
-        sock.sendall(AUTHORIZE_REPLY)
-        return f
-
-    def stop(self):
-        self._stop.set()
-        self._thread.join(5)
-        self.listener.close()
-
 
 class PoolFaults(E2ETestCase):
     def raw(self, script):

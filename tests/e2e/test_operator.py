@@ -2,12 +2,10 @@
 written as pools print them, one reason for each failed connection, the
 authorize hint and the wallet warning."""
 import re
-import socket
-import threading
 import time
 import unittest
 
-from e2e import WALLET, WORKER, E2ETestCase, unused_port
+from e2e import WALLET, WORKER, E2ETestCase, RawServer, unused_port
 
 import certs  # noqa: E402  (tests/pool is on the path once e2e is imported)
 
@@ -16,37 +14,10 @@ SUMMARY = re.compile(r"^\[summary\] ran (\d+s|\d+m \d\ds|\d+h \d\dm \d\ds): shar
 ALL_FAILED = r"^connect failed on all configured endpoints; retrying in 5s$"
 
 
-class PlainTextServer:
-    """A loopback server that answers every connection with a line of plain
-    text, as a web server or a Stratum server does to bytes it cannot read."""
-
-    def __init__(self):
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(8)
-        self.sock.settimeout(0.2)
-        self.port = self.sock.getsockname()[1]
-        self.stopping = threading.Event()
-        self.thread = threading.Thread(target=self.run, daemon=True)
-        self.thread.start()
-
-    def run(self):
-        while not self.stopping.is_set():
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                continue
-            with conn:
-                try:
-                    conn.sendall(b"HTTP/1.0 400 Bad Request\r\n\r\n")
-                    time.sleep(0.2)
-                except OSError:
-                    pass
-
-    def stop(self):
-        self.stopping.set()
-        self.thread.join(5)
-        self.sock.close()
+def answer_in_plain_text(server, sock):
+    """What a web server or a Stratum server says to bytes it cannot read."""
+    sock.sendall(b"HTTP/1.0 400 Bad Request\r\n\r\n")
+    time.sleep(0.2)
 
 
 class OperatorCase(certs.PkiFixture, E2ETestCase):
@@ -149,7 +120,7 @@ class FailureReasons(OperatorCase):
         self.assertStops(miner)
 
     def test_tls_client_against_a_plain_server(self):
-        server = PlainTextServer()
+        server = RawServer(answer_in_plain_text)
         self.addCleanup(server.stop)
         miner = self.miner("--url", f"127.0.0.1:{server.port}", "--tls", "--worker", WORKER, "--threads", "1")
         self.assertLine(miner, r"^\[pool\] 127\.0\.0\.1:%d: this server does not speak TLS \(remove --tls\)$"

@@ -5,12 +5,14 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/api.h"
 #include "mining/sha256d.h"
 #include "stratum/credentials.h"
 #include "stratum/network.h"
+#include "command_line.h"
 
 namespace frontend {
 namespace {
@@ -29,16 +31,9 @@ class RunOptionsTest : public ::testing::Test {
     stratum::g_timeouts = stratum::PoolTimeouts{};
   }
 
-  RunOptions parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "vornminer");
-    storage_ = args;
-    argv_.clear();
-    for (auto& a : storage_) argv_.push_back(a.data());
-    return parse_run_options(static_cast<int>(argv_.size()), argv_.data());
-  }
+  RunOptions parse(std::vector<std::string> args) { return command_line_.parse(std::move(args)); }
 
-  std::vector<std::string> storage_;
-  std::vector<char*> argv_;
+  CommandLine command_line_;
 };
 
 TEST_F(RunOptionsTest, UrlSplitsAtTheLastColon) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/config_file.h"
@@ -13,6 +14,7 @@
 #include "frontend/run_report.h"
 #include "stratum/credentials.h"
 #include "stratum/network.h"
+#include "command_line.h"
 
 namespace frontend {
 namespace {
@@ -58,16 +60,9 @@ class ServerForms : public ::testing::TestWithParam<Form> {
     std::memset(stratum::N.ep, 0, sizeof stratum::N.ep);
   }
 
-  RunOptions parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "vornminer");
-    storage_ = args;
-    argv_.clear();
-    for (auto& a : storage_) argv_.push_back(a.data());
-    return parse_run_options(static_cast<int>(argv_.size()), argv_.data());
-  }
+  RunOptions parse(std::vector<std::string> args) { return command_line_.parse(std::move(args)); }
 
-  std::vector<std::string> storage_;
-  std::vector<char*> argv_;
+  CommandLine command_line_;
 };
 
 TEST_P(ServerForms, ParserGivesTheEndpoint) {
@@ -150,19 +145,14 @@ TEST(ServerForms, ConfigurationHostWithAnUnknownSchemeIsNotUsable) {
 
 TEST(ShortOptions, AreTheirLongForms) {
   stratum::N.ep_count = 0;
-  std::vector<std::string> args = {"vornminer", "-o", "a:1", "-o", "b:2", "-u", "wallet.rig", "-p", "pw", "-t", "3"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  const RunOptions o = parse_run_options(static_cast<int>(argv.size()), argv.data());
+  CommandLine line;
+  const RunOptions o = line.parse({"-o", "a:1", "-o", "b:2", "-u", "wallet.rig", "-p", "pw", "-t", "3"});
   EXPECT_EQ(stratum::N.ep_count, 2);
   EXPECT_STREQ(stratum::N.ep[1].host, "b");
   EXPECT_STREQ(stratum::g_worker, "wallet.rig");
   EXPECT_STREQ(stratum::g_password, "pw");
   EXPECT_EQ(o.threads, 3);
-  std::vector<std::string> eq = {"vornminer", "--threads=5", "--password=a=b", "--worker=", "--tls=1"};
-  argv.clear();
-  for (auto& a : eq) argv.push_back(a.data());
-  const RunOptions e = parse_run_options(static_cast<int>(argv.size()), argv.data());
+  const RunOptions e = line.parse({"--threads=5", "--password=a=b", "--worker=", "--tls=1"});
   EXPECT_EQ(e.threads, 5);
   EXPECT_STREQ(stratum::g_password, "a=b") << "only the first = splits";
   EXPECT_STREQ(stratum::g_worker, "");

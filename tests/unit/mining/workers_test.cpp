@@ -89,6 +89,15 @@ Digest share_digest(const Job& published, const Share& s) {
 
 class WorkersTest : public ::testing::Test {
  protected:
+  // A worker that owns only the last 256 nonces, so that it reaches the end
+  // of its range (and moves on to new work) again and again.
+  static std::thread start_last_256(Worker& w) {
+    w.nonce_start = 0xFFFFFF00u;
+    w.nonce_last = 0xFFFFFFFFu;
+    t_stop.exchange(0);
+    return std::thread(worker_fn, std::ref(w));
+  }
+
   void SetUp() override {
     G.has_job.exchange(0);
     G.job_gen.store(0);
@@ -125,10 +134,7 @@ TEST_F(WorkersTest, EndOfRangeMovesToNextExtranonceTwoAndRestartsAtTheStart) {
   all.limb.fill(~0ull);
   publish(test_job("roll"), all);
   Worker w;
-  w.nonce_start = 0xFFFFFF00u;
-  w.nonce_last = 0xFFFFFFFFu;
-  t_stop.exchange(0);
-  std::thread t(worker_fn, std::ref(w));
+  std::thread t = start_last_256(w);
   // The queue keeps the newest shares when the test falls behind, so the
   // counters seen are a sample; in the order taken they never go back, and
   // they move on.
@@ -343,10 +349,7 @@ TEST_F(WorkersTest, VersionRollingMovesToTheNextVersionAtTheEndOfTheRange) {
   const Job j = test_job("vr");
   publish(j, all);
   Worker w;
-  w.nonce_start = 0xFFFFFF00u;
-  w.nonce_last = 0xFFFFFFFFu;
-  t_stop.exchange(0);
-  std::thread t(worker_fn, std::ref(w));
+  std::thread t = start_last_256(w);
   std::set<uint32_t> bits;
   std::set<std::string> en2s;
   const auto deadline = Clock::now() + std::chrono::seconds(20);
