@@ -60,7 +60,7 @@ size_t FoundShareQueue::size() {
 }
 
 FoundShare make_found_share(const Job& job, uint32_t nonce, const uint8_t digest[32], bool block,
-                            uint32_t version_mask) {
+                            uint32_t version_mask, uint32_t base_version) {
   FoundShare s;
   s.nonce = nonce;
   std::memcpy(s.job_id, job.job_id, sizeof s.job_id);
@@ -77,7 +77,7 @@ FoundShare make_found_share(const Job& job, uint32_t nonce, const uint8_t digest
   std::memcpy(s.digest, digest, sizeof s.digest);
   s.block = block;
   s.rolled = version_mask != 0;
-  s.version_bits = job.version & version_mask;
+  s.version_bits = (job.version ^ base_version) & version_mask;
   s.found_ns = steady_ns();
   return s;
 }

@@ -24,7 +24,9 @@ struct FoundShare {
   uint8_t digest[32] = {};
   bool block = false;   // the digest also meets the network target
   bool rolled = false;  // version rolling is on: the submit carries version_bits
-  uint32_t version_bits = 0;  // the header version's bits inside the mask in force
+  // The version bits the worker changed (rolled version XOR the job's own):
+  // the pool XORs (or ORs) them into the job's version to rebuild the header.
+  uint32_t version_bits = 0;
   int64_t found_ns = 0; // steady-clock time of the find, for the find-to-submit delay
 };
 
@@ -74,9 +76,10 @@ extern FoundShareQueue g_found_shares;
 
 // The share for a worker's job copy and a hit: job id, ntime and extranonce2
 // as the submit line echoes them.
-// With version_mask nonzero, the share carries the bits of job.version (the
-// rolled version it was hashed with) inside it.
+// With version_mask nonzero, the share carries the version bits the worker
+// changed: job.version (the rolled version it was hashed with) XOR
+// base_version (the job's own).
 FoundShare make_found_share(const Job& job, uint32_t nonce, const uint8_t digest[32], bool block,
-                            uint32_t version_mask = 0);
+                            uint32_t version_mask = 0, uint32_t base_version = 0);
 
 }  // namespace mining

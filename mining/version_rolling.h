@@ -26,9 +26,10 @@ uint64_t version_steps(uint32_t job_version, uint32_t mask);
 
 // The header version for step 0 .. version_steps - 1: the job's version with
 // the step's bits laid, lowest first, into the mask bits it leaves clear.
-// Step 0 is the job's own version. The job's bits inside the mask stay set,
-// so pools that OR the submitted bits into the job's version and pools that
-// take the version as (job & ~mask) | (bits & mask) both get this one back.
+// Step 0 is the job's own version. Only bits the job leaves clear change, so
+// the bits a share reports (rolled XOR the job's version) give this version
+// back whether a pool XORs them into the job's version (public-pool) or ORs
+// them in (ckpool).
 uint32_t rolled_version(uint32_t job_version, uint32_t mask, uint64_t step);
 
 }  // namespace mining

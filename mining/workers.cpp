@@ -108,7 +108,7 @@ void take_job(const Worker& w, Position& p, int32_t gen) {
 // (the queue never drops one), and announced by the session thread when it
 // submits them.
 void report_hit(const Position& p, const Hit& h) {
-  g_found_shares.push(make_found_share(p.job, h.nonce, h.digest.data(), h.block_met != 0, p.mask));
+  g_found_shares.push(make_found_share(p.job, h.nonce, h.digest.data(), h.block_met != 0, p.mask, p.base_version));
   if (h.block_met) G.blocks.fetch_add(1, std::memory_order_relaxed);
 }
 

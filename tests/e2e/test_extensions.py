@@ -172,6 +172,20 @@ class VersionRolling(ExtensionCase):
         self.assertTrue(all(int(s.version_bits, 16) & ~0x1fffe000 == 0 for s in shares), "bits outside the mask")
         self.assertSharesClean(pool)
 
+    def test_a_job_version_with_a_bit_inside_the_mask(self):
+        # Regtest's templates carry version 30000000: bit 28 lies inside the
+        # mask. The share reports only the bits the miner changed, so a pool
+        # that XORs them into the job's version (public-pool) and one that ORs
+        # them in (ckpool) both rebuild the header the miner hashed.
+        pool = self.pool(job_interval=None, difficulty=0.00005, version="30000000")
+        miner = self.mine(pool, "--version-rolling", threads=4)
+        self.assertEventually(lambda: len({s.version_bits for s in pool.shares()}) >= 3,
+                              "shares with rolled versions", timeout=60)
+        miner.send("STOP")
+        self.assertStops(miner)
+        self.assertTrue(all(int(s.version_bits, 16) & 0x30000000 == 0 for s in pool.shares()))
+        self.assertSharesClean(pool)
+
     def test_refused_or_unknown_mines_as_without_it(self):
         for answer, said in (("refuse", "does not grant"), ("unknown_method", "does not grant"),
                              ("error", "does not grant")):

@@ -263,9 +263,13 @@ def merkle_root(coinbase: bytes, branches: tuple[bytes, ...] | list[bytes]) -> b
 
 
 def rolled_version(job_version: int, version_bits: int, mask: int) -> int:
-    """The header version of a rolled share (BIP 310): the job's bits outside
-    the mask, the submitted bits inside it."""
-    return (job_version & ~mask & 0xFFFFFFFF) | (version_bits & mask)
+    """The header version of a rolled share: the submitted bits are the ones
+    the miner changed, XORed into the job's version, as public-pool does
+    (ckpool ORs them in, which is the same for bits the job leaves clear).
+    On mainnet no job has a bit inside the mask, and then this equals BIP
+    310's (job & ~mask) | (bits & mask); on regtest the job's version
+    (30000000) has one, and only the changed-bits form satisfies both pools."""
+    return job_version ^ (version_bits & mask)
 
 
 def build_header(work: Work, en1: bytes, en2: bytes, ntime: bytes, nonce: int,

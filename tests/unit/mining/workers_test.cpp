@@ -341,7 +341,7 @@ TEST_F(WorkersTest, VersionRollingMovesToTheNextVersionAtTheEndOfTheRange) {
   // A worker that owns only the last 256 nonces: every nonce is a share, and
   // each range end rolls the version instead of the extranonce2. Each share
   // names its version bits, and hashes as the pool rebuilds it:
-  // (job version & ~mask) | (bits & mask).
+  // the job's version XOR the bits.
   u256 all;
   all.limb.fill(~0ull);
   const uint32_t mask = 0x00006000;  // four versions, then the next extranonce2
@@ -360,7 +360,8 @@ TEST_F(WorkersTest, VersionRollingMovesToTheNextVersionAtTheEndOfTheRange) {
     ASSERT_TRUE(f.rolled);
     ASSERT_EQ(f.version_bits & ~mask, 0u) << "bits outside the mask";
     Job rebuilt = j;
-    rebuilt.version = (j.version & ~mask) | (f.version_bits & mask);
+    ASSERT_EQ(f.version_bits & j.version, 0u) << "only bits the job leaves clear change";
+    rebuilt.version = j.version ^ f.version_bits;
     const Extranonce x = current_extranonce();
     std::memcpy(rebuilt.en1, x.en1, sizeof rebuilt.en1);
     rebuilt.en1_len = x.en1_len;
