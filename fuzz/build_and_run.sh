@@ -5,9 +5,10 @@
 # -close_fd_mask come from fuzz/CMakeLists.txt.
 #
 # usage: fuzz/build_and_run.sh TARGET SECONDS   one target
-#        fuzz/build_and_run.sh all SECONDS      every target in turn, about
-#                                               SECONDS each, stopping at the
-#                                               first finding
+#        fuzz/build_and_run.sh all SECONDS      every target, about SECONDS
+#                                               each, as many at once as there
+#                                               are CPUs (VORN_FUZZ_JOBS), no
+#                                               new one started after a finding
 #
 # Exit status: 0 when the run ends without a finding, or when clang++ is not
 # installed (a skip line says so); non-zero on a crash, leak, sanitizer report
@@ -76,6 +77,8 @@ keep_work=0
 cleanup() { if [ "$keep_work" = 0 ]; then rm -rf "$work"; fi; }
 trap cleanup EXIT
 
+# run_target NAME: one target's run, its output in $work/NAME/log; the log is
+# printed whole after a finding, else only its closing statistics.
 run_target() {
   local t=$1 status=0
   mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
@@ -86,18 +89,38 @@ run_target() {
   TMPDIR="$work/$t" "${binary_of[$t]}" -max_total_time="$seconds" -timeout=10 \
     -max_len="${max_len_of[$t]}" -rss_limit_mb=2048 -close_fd_mask="${fd_mask_of[$t]}" \
     -print_final_stats=1 -artifact_prefix="$work/$t/artifacts/" \
-    "$work/$t/corpus" "$here/corpus/$t" || status=$?
+    "$work/$t/corpus" "$here/corpus/$t" >"$work/$t/log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
-    keep_work=1
+    cat "$work/$t/log" >&2
     echo "fuzz: FAIL $t (status $status); reproducer in $work/$t/artifacts/" >&2
     return "$status"
   fi
+  grep -E '^(Done |stat::)' "$work/$t/log" | sed "s/^/fuzz: $t: /" || true
   echo "fuzz: PASS $t: ${seconds}s without a finding"
 }
 
+jobs=${VORN_FUZZ_JOBS:-$(nproc 2>/dev/null || echo 1)}
+case "$jobs" in '' | *[!0-9]* | 0) jobs=1 ;; esac
+running=0 first_status=0
 for t in "${targets[@]}"; do
-  status=0
-  run_target "$t" || status=$?
-  if [ "$status" -ne 0 ]; then exit "$status"; fi
+  if [ "$running" -ge "$jobs" ]; then
+    status=0
+    wait -n || status=$?
+    running=$((running - 1))
+    if [ "$status" -ne 0 ] && [ "$first_status" -eq 0 ]; then first_status=$status; fi
+  fi
+  if [ "$first_status" -ne 0 ]; then break; fi
+  run_target "$t" &
+  running=$((running + 1))
 done
+while [ "$running" -gt 0 ]; do
+  status=0
+  wait -n || status=$?
+  running=$((running - 1))
+  if [ "$status" -ne 0 ] && [ "$first_status" -eq 0 ]; then first_status=$status; fi
+done
+if [ "$first_status" -ne 0 ]; then
+  keep_work=1
+  exit "$first_status"
+fi
 if [ "$target" = all ]; then echo "fuzz: PASS all: ${#targets[@]} targets, ${seconds}s each"; fi
