@@ -33,6 +33,12 @@ void sample(std::string& out, const char* name, const std::string& labels, const
   out += '\n';
 }
 
+// A family of one unlabelled sample: its HELP and TYPE lines and the sample.
+void single(std::string& out, const char* name, const char* type, const char* help, const std::string& value) {
+  family(out, name, type, help);
+  sample(out, name, "", value);
+}
+
 std::string integer(uint64_t v) { return std::to_string(v); }
 
 std::string label(const char* name, std::string_view value) {
@@ -75,8 +81,8 @@ std::string render_metrics(const MetricsSnapshot& s) {
   std::string out;
   out.reserve(4096);
 
-  family(out, "vornminer_hashes_total", "counter", "Hashes computed by all worker threads since the miner started.");
-  sample(out, "vornminer_hashes_total", "", integer(s.hashes));
+  single(out, "vornminer_hashes_total", "counter", "Hashes computed by all worker threads since the miner started.",
+         integer(s.hashes));
 
   family(out, "vornminer_shares_total", "counter", "Submitted shares by the pool's verdict.");
   const struct {
@@ -86,33 +92,33 @@ std::string render_metrics(const MetricsSnapshot& s) {
                   {"duplicate", s.duplicate}};
   for (const auto& v : verdicts) sample(out, "vornminer_shares_total", label("result", v.result), integer(v.count));
 
-  family(out, "vornminer_blocks_total", "counter", "Digests found that met the network target.");
-  sample(out, "vornminer_blocks_total", "", integer(s.blocks));
+  single(out, "vornminer_blocks_total", "counter", "Digests found that met the network target.",
+         integer(s.blocks));
 
-  family(out, "vornminer_reconnects_total", "counter", "Pool connections made after the first one.");
-  sample(out, "vornminer_reconnects_total", "", integer(s.reconnects));
+  single(out, "vornminer_reconnects_total", "counter", "Pool connections made after the first one.",
+         integer(s.reconnects));
 
-  family(out, "vornminer_hashrate_hashes_per_second", "gauge",
-         "Hashes per second of all worker threads over the last statistics interval.");
-  sample(out, "vornminer_hashrate_hashes_per_second", "", format_sample(s.hashrate));
+  single(out, "vornminer_hashrate_hashes_per_second", "gauge",
+         "Hashes per second of all worker threads over the last statistics interval.",
+         format_sample(s.hashrate));
 
-  family(out, "vornminer_threads", "gauge", "Worker threads running.");
-  sample(out, "vornminer_threads", "", integer(static_cast<uint64_t>(s.threads < 0 ? 0 : s.threads)));
+  single(out, "vornminer_threads", "gauge", "Worker threads running.",
+         integer(static_cast<uint64_t>(s.threads < 0 ? 0 : s.threads)));
 
-  family(out, "vornminer_share_difficulty", "gauge", "Share difficulty in force.");
-  sample(out, "vornminer_share_difficulty", "", format_sample(s.share_difficulty));
+  single(out, "vornminer_share_difficulty", "gauge", "Share difficulty in force.",
+         format_sample(s.share_difficulty));
 
   family(out, "vornminer_pool_connected", "gauge",
          "1 while connected to the pool endpoint named, 0 otherwise.");
   sample(out, "vornminer_pool_connected", label("endpoint", s.endpoint) + "," + label("tls", s.tls ? "1" : "0"),
          s.connected ? "1" : "0");
 
-  family(out, "vornminer_job_age_seconds", "gauge",
-         "Seconds since the current job arrived; +Inf while there is no job.");
-  sample(out, "vornminer_job_age_seconds", "", format_sample(s.has_job ? s.job_age_seconds : INFINITY));
+  single(out, "vornminer_job_age_seconds", "gauge",
+         "Seconds since the current job arrived; +Inf while there is no job.",
+         format_sample(s.has_job ? s.job_age_seconds : INFINITY));
 
-  family(out, "vornminer_paused", "gauge", "1 while hashing is paused by the PAUSE command.");
-  sample(out, "vornminer_paused", "", s.paused ? "1" : "0");
+  single(out, "vornminer_paused", "gauge", "1 while hashing is paused by the PAUSE command.",
+         s.paused ? "1" : "0");
 
   family(out, "vornminer_build_info", "gauge", "Always 1; the labels name the build and the hashing engine.");
   sample(out, "vornminer_build_info",

@@ -4,6 +4,14 @@
 
 namespace api {
 
+bool equals_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
 namespace {
 
 // RFC 9110 token characters: field names and methods.
@@ -22,14 +30,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // A field value may hold visible characters, blanks and bytes >= 0x80.
 bool is_value_char(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7f); }
-
-bool equals_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 std::string_view trim(std::string_view v) {
   while (!v.empty() && is_blank(v.front())) v.remove_prefix(1);

@@ -59,4 +59,8 @@ std::string serialize_response(const Response& response, bool close);
 // A plain-text response whose body is `message` and a line feed.
 Response text_response(int status, std::string_view message);
 
+// a and b equal but for the letter case of ASCII letters (header names,
+// schemes).
+bool equals_nocase(std::string_view a, std::string_view b);
+
 }  // namespace api

@@ -1,6 +1,5 @@
 #include "api/router.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "api/exposition.h"
@@ -14,9 +13,7 @@ namespace {
 // name in any letter case); empty when the value is not of that form.
 std::string_view bearer_credentials(std::string_view value) {
   constexpr std::string_view kScheme = "bearer";
-  if (value.size() <= kScheme.size()) return {};
-  for (size_t i = 0; i < kScheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(value[i])) != kScheme[i]) return {};
+  if (value.size() <= kScheme.size() || !equals_nocase(value.substr(0, kScheme.size()), kScheme)) return {};
   std::string_view rest = value.substr(kScheme.size());
   if (rest.front() != ' ') return {};
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);

@@ -15,8 +15,6 @@ namespace {
 constexpr int kAcceptsPerWake = 16;
 constexpr size_t kReadChunk = 4096;
 
-bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
-
 }  // namespace
 
 struct Server::Connection {
@@ -89,7 +87,7 @@ void Server::run() {
   auto flush = [&](Connection& c, int64_t now) {
     while (c.sent < c.out.size()) {
       const long n = platform::send_some(c.s, c.out.data() + c.sent, c.out.size() - c.sent);
-      if (n < 0 && would_block()) return true;
+      if (n == platform::kWouldBlock) return true;
       if (n <= 0) return false;
       c.sent += static_cast<size_t>(n);
     }
@@ -135,7 +133,7 @@ void Server::run() {
   auto receive = [&](Connection& c, int64_t now) {
     char chunk[kReadChunk];
     const long n = platform::recv_some(c.s, chunk, sizeof chunk);
-    if (n < 0) return would_block();
+    if (n < 0) return n == platform::kWouldBlock;
     if (n == 0) return false;
     if (c.state != Connection::State::kReading) return true;  // draining: dropped
     // Reads happen only while `in` holds less than one whole head, which is

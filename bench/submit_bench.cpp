@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mining/found_share.h"
+#include "platform/clock.h"
 #include "stratum/credentials.h"
 #include "stratum/submit.h"
 #include "stratum/submit_ledger.h"
@@ -60,7 +61,7 @@ void find_to_submit(benchmark::State& state) {
     while (!mining::g_found_shares.pop(&share, std::chrono::milliseconds(20))) {
     }
     stratum::submit_found(share, write_to_socket);
-    delays_us.push_back(static_cast<double>(mining::steady_ns() - share.found_ns) / 1000.0);
+    delays_us.push_back(static_cast<double>(platform::steady_ns() - share.found_ns) / 1000.0);
     worker.join();
     stratum::g_submits.clear();
   }

@@ -1,8 +1,7 @@
 #include "frontend/config_file.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -138,6 +137,17 @@ bool resolved_server(const char* field, int32_t port_key, int32_t tls_key, strat
   return true;
 }
 
+// A server of the file into a run slot. A host field the miner cannot read
+// is said on stderr and kept as written: it will not connect, and says so.
+void apply_server(const char* field, int32_t port_key, int32_t tls_key, const char* key, stratum::Endpoint* ep) {
+  if (resolved_server(field, port_key, tls_key, ep)) return;
+  const std::string what = std::string("config.txt ") + key;
+  std::fprintf(stderr, "%s\n", server_error_text(parse_server(field), what, field).c_str());
+  safe_copy(ep->host, sizeof ep->host, field);
+  ep->port = port_key;
+  ep->tls = tls_key ? 1 : 0;
+}
+
 }  // namespace
 
 bool config_usable(const SavedConfig& cfg) {
@@ -186,21 +196,10 @@ int save_config(const SavedConfig& cfg) {
 
 int apply_config(const SavedConfig& cfg) {
   stratum::NetworkRecord& n = stratum::N;
-  if (!resolved_server(cfg.host, cfg.port, cfg.tls, &n.ep[0])) {
-    std::fprintf(stderr, "%s\n", server_error_text(parse_server(cfg.host), "config.txt host", cfg.host).c_str());
-    safe_copy(n.ep[0].host, sizeof n.ep[0].host, cfg.host);  // it will not connect, and says so
-    n.ep[0].port = cfg.port;
-    n.ep[0].tls = cfg.tls ? 1 : 0;
-  }
+  apply_server(cfg.host, cfg.port, cfg.tls, "host", &n.ep[0]);
   n.ep_count = 1;
   if (cfg.host2[0] != '\0') {
-    if (!resolved_server(cfg.host2, cfg.port2, cfg.tls2, &n.ep[1])) {
-      std::fprintf(stderr, "%s\n",
-                   server_error_text(parse_server(cfg.host2), "config.txt host2", cfg.host2).c_str());
-      safe_copy(n.ep[1].host, sizeof n.ep[1].host, cfg.host2);
-      n.ep[1].port = cfg.port2;
-      n.ep[1].tls = cfg.tls2 ? 1 : 0;
-    }
+    apply_server(cfg.host2, cfg.port2, cfg.tls2, "host2", &n.ep[1]);
     n.ep_count = 2;
   }
   std::snprintf(stratum::g_worker, sizeof stratum::g_worker, "%s.%s", cfg.wallet, cfg.worker);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "mining/extranonce.h"
+#include "mining/hex.h"
+#include "platform/clock.h"
 
 namespace mining {
 
@@ -67,18 +69,12 @@ FoundShare make_found_share(const Job& job, uint32_t nonce, const uint8_t digest
   s.job_id[sizeof s.job_id - 1] = '\0';
   std::memcpy(s.ntime_hex, job.ntime_hex, sizeof s.ntime_hex);
   s.ntime_hex[sizeof s.ntime_hex - 1] = '\0';
-  static const char digits[] = "0123456789abcdef";
-  const int32_t n = effective_en2_len(job.en2_len);
-  for (int32_t i = 0; i < n; ++i) {
-    s.en2hex[2 * i] = digits[job.en2[i] >> 4];
-    s.en2hex[2 * i + 1] = digits[job.en2[i] & 0xF];
-  }
-  s.en2hex[2 * n] = '\0';
+  bytes_to_hex(job.en2, static_cast<size_t>(effective_en2_len(job.en2_len)), s.en2hex);
   std::memcpy(s.digest, digest, sizeof s.digest);
   s.block = block;
   s.rolled = version_mask != 0;
   s.version_bits = (job.version ^ base_version) & version_mask;
-  s.found_ns = steady_ns();
+  s.found_ns = platform::steady_ns();
   return s;
 }
 

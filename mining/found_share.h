@@ -27,15 +27,8 @@ struct FoundShare {
   // The version bits the worker changed (rolled version XOR the job's own):
   // the pool XORs (or ORs) them into the job's version to rebuild the header.
   uint32_t version_bits = 0;
-  int64_t found_ns = 0; // steady-clock time of the find, for the find-to-submit delay
+  int64_t found_ns = 0; // platform::steady_ns() at the find, for the find-to-submit delay
 };
-
-// Nanoseconds on the steady clock, the time base of FoundShare::found_ns.
-inline int64_t steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // Bounded hand-off from the workers to the session thread. Finds are rare
 // next to hashes (at most a few hundred a second), so one short mutex per

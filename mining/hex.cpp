@@ -17,13 +17,20 @@ constexpr long kMaxHexFileBytes = 0x1000000;
 constexpr size_t kMaxHexChars = 0x800000;
 }  // namespace
 
-void to_hex(const uint8_t* bytes32, char out[65]) {
+void bytes_to_hex(const uint8_t* bytes, size_t n, char* out) {
   static const char digits[] = "0123456789abcdef";
-  for (int i = 0; i < 32; ++i) {
-    out[2 * i] = digits[bytes32[i] >> 4];
-    out[2 * i + 1] = digits[bytes32[i] & 0xF];
+  for (size_t i = 0; i < n; ++i) {
+    out[2 * i] = digits[bytes[i] >> 4];
+    out[2 * i + 1] = digits[bytes[i] & 0xF];
   }
-  out[64] = '\0';
+  out[2 * n] = '\0';
+}
+
+bool be32_from_hex(const char* text, uint32_t* out) {
+  uint8_t b[4];
+  if (std::strlen(text) != 8 || from_hex(text, b, 4) != 0) return false;
+  *out = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+  return true;
 }
 
 size_t remove_blanks(char* text, size_t len) {

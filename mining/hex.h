@@ -6,14 +6,23 @@
 
 namespace mining {
 
+// n bytes to 2n lowercase hex digits, byte 0 first, NUL-terminated (out has
+// room for 2n + 1).
+void bytes_to_hex(const uint8_t* bytes, size_t n, char* out);
+
 // 32 bytes to 64 lowercase hex digits, byte 0 first, NUL-terminated.
 // Every printed digest goes through this (never reversed).
-void to_hex(const uint8_t* bytes32, char out[65]);
+inline void to_hex(const uint8_t* bytes32, char out[65]) { bytes_to_hex(bytes32, 32, out); }
 
 // Decodes 2n hex digits (either case) into n bytes. The caller guarantees 2n
 // readable characters. Returns 0, or -1 at the first non-hex character: bytes
 // before it are written, the byte it belongs to is not.
 int from_hex(const char* text, uint8_t* out, size_t n);
+
+// Exactly 8 hex digits (either case) read as a big-endian 32-bit number, as
+// pools write versions, nBits and masks. False, and *out untouched, for any
+// other text.
+bool be32_from_hex(const char* text, uint32_t* out);
 
 // Value of one hex digit, or -1.
 int hex_digit_value(char c);

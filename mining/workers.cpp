@@ -104,6 +104,13 @@ void take_job(const Worker& w, Position& p, int32_t gen) {
   p.header_changed = true;
 }
 
+// Adds a thread's unflushed hashes to the process total and to its own count.
+void flush_hashes(const Worker& w, uint64_t& unflushed) {
+  G.hashes.fetch_add(unflushed, std::memory_order_relaxed);
+  count_thread_hashes(w.index, unflushed);
+  unflushed = 0;
+}
+
 // Queues the share; block candidates are counted here, as they are queued
 // (the queue never drops one), and announced by the session thread when it
 // submits them.
@@ -197,11 +204,7 @@ void worker_fn(Worker& w) {
       for (uint32_t k = 0; k < n_hits; ++k) report_hit(p, hits[k]);
 
       unflushed += hashed;
-      if (unflushed >= kFlushHashes) {
-        G.hashes.fetch_add(unflushed, std::memory_order_relaxed);
-        count_thread_hashes(w.index, unflushed);
-        unflushed = 0;
-      }
+      if (unflushed >= kFlushHashes) flush_hashes(w, unflushed);
       done += batch;
       if (batch - 1 == left_in_range) {
         // End of this thread's range: new work, back to the start.
@@ -212,8 +215,7 @@ void worker_fn(Worker& w) {
       }
     }
   }
-  if (unflushed) G.hashes.fetch_add(unflushed, std::memory_order_relaxed);
-  if (unflushed) count_thread_hashes(w.index, unflushed);
+  if (unflushed) flush_hashes(w, unflushed);
   if (p.gen != 0) w.en2_next = p.en2_counter + 1;
 }
 

@@ -14,4 +14,7 @@ int64_t now_seconds();
 // Milliseconds on a clock that never goes back (for deadlines and intervals).
 int64_t steady_ms();
 
+// The same clock in nanoseconds, for short measurements.
+int64_t steady_ns();
+
 }  // namespace platform

@@ -49,10 +49,10 @@ uint32_t granted_mask(const JsonValue* root) {
   const JsonValue* result = exact_member(root, "result");
   const JsonValue* on = exact_member(result, "version-rolling");
   const JsonValue* mask = exact_member(result, "version-rolling.mask");
-  if (!on || on->type != J_BOOL || !on->b || !mask || mask->type != J_STR || mask->count != 8) return 0;
-  uint8_t b[4];
-  if (mining::from_hex(mask->str, b, 4) != 0) return 0;
-  const uint32_t m = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+  uint32_t m = 0;
+  if (!on || on->type != J_BOOL || !on->b || !mask || mask->type != J_STR || mask->count != 8 ||
+      !mining::be32_from_hex(mask->str, &m))
+    return 0;
   return m & mining::kVersionRollingRequest;
 }
 

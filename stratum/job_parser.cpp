@@ -45,14 +45,6 @@ bool decode_coinbase_part(const char* hex, uint8_t* out, int32_t* out_len) {
   return mining::from_hex(hex, out, static_cast<size_t>(n)) == 0;
 }
 
-// Exactly 8 hex digits read as a big-endian 32-bit number.
-bool decode_be32(const char* hex, uint32_t* out) {
-  uint8_t b[4];
-  if (std::strlen(hex) != 8 || mining::from_hex(hex, b, 4) != 0) return false;
-  *out = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
-  return true;
-}
-
 // Exactly 64 hex digits in text order (prevhash and each merkle branch).
 bool decode_hash(const JsonValue* v, uint8_t out[32]) {
   return v->type == J_STR && std::strlen(v->str) == 64 && mining::from_hex(v->str, out, 32) == 0;
@@ -101,7 +93,7 @@ void fill_job(const JsonValue* params, mining::Job& job) {
     }
   }
 
-  if (!decode_be32(p[kVersion]->str, &job.version)) job.valid = 0;
+  if (!mining::be32_from_hex(p[kVersion]->str, &job.version)) job.valid = 0;
 
   // ntime is a 32-bit header field and is echoed back in submissions: it
   // must be exactly 8 hex digits (a shorter one would be hashed as zero, a
@@ -110,7 +102,7 @@ void fill_job(const JsonValue* params, mining::Job& job) {
   if (std::strlen(ntime) != 8 || mining::from_hex(ntime, job.ntime, 4) != 0) job.valid = 0;
   copy_prefix(job.ntime_hex, ntime, sizeof job.ntime_hex - 1);
 
-  if (!decode_be32(p[kNbits]->str, &job.nbits)) job.valid = 0;
+  if (!mining::be32_from_hex(p[kNbits]->str, &job.nbits)) job.valid = 0;
 }
 
 }  // namespace

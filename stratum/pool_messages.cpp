@@ -27,11 +27,6 @@ namespace {
 
 using mining::G;
 
-unsigned long long share_top_limb() {
-  std::lock_guard<std::mutex> guard(G.lock);
-  return G.share_target.limb[3];
-}
-
 bool u256_less(const mining::u256& a, const mining::u256& b) {
   for (int i = 3; i >= 0; --i)
     if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i];
@@ -50,6 +45,12 @@ bool same_work(const mining::Job& a, const mining::Job& b) {
          std::strcmp(a.ntime_hex, b.ntime_hex) == 0;
 }
 
+// The first of a notification's params, or null.
+const JsonValue* first_param(const JsonValue* root) {
+  const JsonValue* params = jobj(root, "params");
+  return params && params->type == J_ARR && params->count >= 1 ? params->items[0] : nullptr;
+}
+
 // Text from the pool, fit for one line of ours: at most 200 bytes, control
 // characters shown as '?'.
 std::string printable(const char* text) {
@@ -65,10 +66,12 @@ void handle_notify(const JsonValue* root) {
     return;
   }
   bool resent = false;
+  mining::u256 share;
   {
     std::lock_guard<std::mutex> guard(G.lock);
     resent = G.has_job.load() && same_work(G.job, job);
     if (!resent) G.job = job;
+    share = G.share_target;
   }
   if (resent) {
     // The workers keep going where they are: restarting them on the same
@@ -83,12 +86,7 @@ void handle_notify(const JsonValue* root) {
   mining::target_from_compact(net, job.nbits);
   std::fprintf(stderr, "[job] id=%s nbranch=%d bits=%08x net-target top-limb=%016llx share-target top-limb=%016llx\n",
                job.job_id, job.merkle_count, job.nbits, static_cast<unsigned long long>(net.limb[3]),
-               share_top_limb());
-  mining::u256 share;
-  {
-    std::lock_guard<std::mutex> guard(G.lock);
-    share = G.share_target;
-  }
+               static_cast<unsigned long long>(share.limb[3]));
   if (u256_less(share, net))
     std::fprintf(stderr,
                  "[job] the network target is easier than the share target: only hashes that meet the "
@@ -96,8 +94,7 @@ void handle_notify(const JsonValue* root) {
 }
 
 void handle_set_difficulty(const JsonValue* root) {
-  const JsonValue* params = jobj(root, "params");
-  const JsonValue* first = params && params->type == J_ARR && params->count >= 1 ? params->items[0] : nullptr;
+  const JsonValue* first = first_param(root);
   double d = 0;
   if (first && first->type == J_NUM) {
     d = first->num;
@@ -125,15 +122,13 @@ void handle_set_difficulty(const JsonValue* root) {
 // mining.set_version_mask ["1fffe000"]: the bits the miner may roll from now
 // on (within what it asked for). Work started after it uses the new mask.
 void handle_set_version_mask(const JsonValue* root) {
-  const JsonValue* params = jobj(root, "params");
-  const JsonValue* first = params && params->type == J_ARR && params->count >= 1 ? params->items[0] : nullptr;
-  uint8_t b[4];
-  if (!first || first->type != J_STR || first->count != 8 || mining::from_hex(first->str, b, 4) != 0) {
+  const JsonValue* first = first_param(root);
+  uint32_t bits = 0;
+  if (!first || first->type != J_STR || first->count != 8 || !mining::be32_from_hex(first->str, &bits)) {
     std::fprintf(stderr, "[version] malformed mining.set_version_mask, ignored\n");
     return;
   }
-  const uint32_t mask = ((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3]) &
-                        mining::kVersionRollingRequest;
+  const uint32_t mask = bits & mining::kVersionRollingRequest;
   mining::g_version_mask.store(mask, std::memory_order_relaxed);
   std::fprintf(stderr, "[version] rolling mask -> %08x\n", mask);
 }

@@ -1,6 +1,7 @@
 #include "stratum/status.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/clock.h"
 
@@ -24,8 +25,7 @@ double LatencyHistogram::sum_seconds() const {
 SessionStatus::SessionStatus() : started_ms(platform::steady_ms()) {}
 
 void SessionStatus::connected_to(int32_t slot_index) {
-  if (ever_connected_) reconnects.fetch_add(1, std::memory_order_relaxed);
-  ever_connected_ = true;
+  if (slot.load(std::memory_order_relaxed) >= 0) reconnects.fetch_add(1, std::memory_order_relaxed);
   slot.store(slot_index, std::memory_order_relaxed);
   connected.store(1, std::memory_order_relaxed);
 }
@@ -40,9 +40,7 @@ void SessionStatus::disconnected() {
 void SessionStatus::job_arrived(const char* job_id) {
   {
     std::lock_guard<std::mutex> guard(job_id_lock_);
-    std::size_t n = 0;
-    for (; job_id[n] != '\0' && n + 1 < sizeof job_id_; ++n) job_id_[n] = job_id[n];
-    job_id_[n] = '\0';
+    std::snprintf(job_id_, sizeof job_id_, "%s", job_id);
   }
   job_arrived_ms.store(platform::steady_ms(), std::memory_order_relaxed);
 }
@@ -50,9 +48,7 @@ void SessionStatus::job_arrived(const char* job_id) {
 void SessionStatus::copy_job_id(char* out, size_t size) {
   if (size == 0) return;
   std::lock_guard<std::mutex> guard(job_id_lock_);
-  size_t n = 0;
-  for (; job_id_[n] != '\0' && n + 1 < size; ++n) out[n] = job_id_[n];
-  out[n] = '\0';
+  std::snprintf(out, size, "%s", job_id_);
 }
 
 }  // namespace stratum

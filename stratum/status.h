@@ -72,7 +72,6 @@ struct SessionStatus {
  private:
   std::mutex job_id_lock_;  // guards job_id_ only
   char job_id_[mining::kMaxJobId + 1] = "";
-  bool ever_connected_ = false;  // session thread only
 };
 static_assert(std::atomic<double>::is_always_lock_free);
 static_assert(std::atomic<int64_t>::is_always_lock_free);

@@ -73,8 +73,8 @@ std::string submit_line(const mining::FoundShare& share, int64_t id) {
   line += "\",\"";
   json_escape_append(line, share.ntime_hex);
   char tail[48];
-  // With version rolling on, a sixth parameter: the version bits the share
-  // was hashed with (BIP 310).
+  // With version rolling on, a sixth parameter (BIP 310): the version bits
+  // the worker changed from the job's version.
   if (share.rolled)
     std::snprintf(tail, sizeof tail, "\",\"%08x\",\"%08x\"]}\n", share.nonce, share.version_bits);
   else

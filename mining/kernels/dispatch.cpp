@@ -1,7 +1,6 @@
 // The kernel table, and the one-time choice of the kernel the workers use:
 // of those that this CPU runs and that reproduce the portable reference on
 // known inputs, the one that scans fastest here, timed at start-up.
-#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "mining/kernels/kernel.h"
 #include "mining/kernels/scan_functions.h"
 #include "mining/kernels/sha256_ref.h"
+#include "platform/clock.h"
 
 namespace mining::kernels {
 namespace {
@@ -102,11 +102,7 @@ constexpr int kMeasureRounds = 3;
 // nonces, some 20 ms for the fastest kernel).
 constexpr uint32_t kMaxMeasureBatches = 4096;
 
-uint64_t steady_now_ns() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
+uint64_t steady_now_ns() { return static_cast<uint64_t>(platform::steady_ns()); }
 
 // Nonces per nanosecond of one slice: full batches with the limit of
 // difficulty 1, as the workers scan them, until the slice's time is used.

@@ -278,13 +278,5 @@ def generate():
 
 
 if __name__ == '__main__':
-    import sys
-    text = generate()
-    if len(sys.argv) == 3 and sys.argv[1] == '--check':
-        with open(sys.argv[2], encoding='ascii') as f:
-            if f.read() != text:
-                sys.exit(f'{sys.argv[2]} is not what gen_shani_core.py writes; regenerate it')
-    elif len(sys.argv) == 1:
-        sys.stdout.write(text)
-    else:
-        sys.exit('usage: gen_shani_core.py [--check FILE]')
+    from asm_writer import write_or_check
+    write_or_check(generate, 'gen_shani_core.py')

@@ -26,6 +26,12 @@ BINARY = os.environ.get("VORNMINER", str(HERE.parents[1] / "build" / "vornminer"
 WALLET = "vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53w"
 WORKER = WALLET + ".e2e"
 
+# The miner's statistics line, its counters in groups 2 to 6.
+STATS = re.compile(r"^\[stats\] hashrate=(\d+\.\d) H/s accepted=(\d+) rejected=(\d+) stale=(\d+) "
+                   r"dup=(\d+) blocks=(\d+) diff=(\d+\.\d{6})$")
+# The line of a round in which no configured server connected.
+ALL_FAILED = r"^connect failed on all configured endpoints; retrying in 5s$"
+
 
 class Miner:
     """One running miner process."""
@@ -251,3 +257,25 @@ class E2ETestCase(unittest.TestCase):
     def assertStops(self, miner, timeout=10.0, status=0):
         got = miner.wait(timeout)
         self.assertEqual(got, status, f"exit status; last lines:\n" + "\n".join(miner.lines()[-20:]))
+
+    def assertStopsFast(self, miner, how="STOP"):
+        """STOP (or a signal) ends the miner within 2 s, with status 0."""
+        start = time.monotonic()
+        if how == "STOP":
+            miner.send("STOP")
+        else:
+            miner.signal(how)
+        self.assertStops(miner, timeout=5)
+        self.assertLess(time.monotonic() - start, 2.0, "the miner took too long to stop")
+
+    def assertSharesClean(self, *pools, require=False):
+        """Every share the pools received verifies, none twice (a rolled
+        share differs by its version bits); with require, each pool got one."""
+        for pool in pools:
+            shares = pool.shares()
+            if require:
+                self.assertTrue(shares, "no shares")
+            self.assertTrue(all(s.verdict == "accepted" for s in shares),
+                            [(s.verdict, s.reason) for s in shares if s.verdict != "accepted"])
+            keys = [(s.job_id, s.en1, s.en2, s.ntime, s.nonce, s.version_bits) for s in shares]
+            self.assertEqual(len(keys), len(set(keys)), "a share was submitted twice")

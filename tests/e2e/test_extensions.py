@@ -28,13 +28,8 @@ class ExtensionCase(certs.PkiFixture, E2ETestCase):
         return [line for line in lines if b'"mining.submit"' not in line]
 
     def assertSharesClean(self, pool, require=True):
-        shares = pool.shares()
-        if require:
-            self.assertTrue(shares, "no shares")
-        self.assertTrue(all(s.verdict == "accepted" for s in shares),
-                        [(s.verdict, s.reason) for s in shares if s.verdict != "accepted"])
-        keys = [(s.job_id, s.en1, s.en2, s.ntime, s.nonce, s.version_bits) for s in shares]
-        self.assertEqual(len(keys), len(set(keys)), "a share was submitted twice")
+        """Here every pool must have had shares, unless said otherwise."""
+        super().assertSharesClean(pool, require=require)
 
 
 class LinesSent(ExtensionCase):
@@ -133,10 +128,7 @@ class ClientReconnect(ExtensionCase):
         pool.send_client_reconnect(["127.0.0.1", pool.port, 600])
         self.assertLine(miner, r"asked to reconnect: connecting to 127\.0\.0\.1:%d in 600 s$" % pool.port)
         time.sleep(0.5)
-        start = time.monotonic()
-        miner.send("STOP")
-        self.assertStops(miner, timeout=5)
-        self.assertLess(time.monotonic() - start, 2.0)
+        self.assertStopsFast(miner)
 
     def test_tls_redirect_to_a_host_that_fails_verification_goes_back(self):
         # The certificate names localhost; the redirect names 127.0.0.1, which

@@ -5,13 +5,12 @@ import re
 import time
 import unittest
 
-from e2e import WALLET, WORKER, E2ETestCase, RawServer, unused_port
+from e2e import ALL_FAILED, WALLET, WORKER, E2ETestCase, RawServer, unused_port
 
 import certs  # noqa: E402  (tests/pool is on the path once e2e is imported)
 
 SUMMARY = re.compile(r"^\[summary\] ran (\d+s|\d+m \d\ds|\d+h \d\dm \d\ds): shares accepted (\d+), rejected (\d+), "
                      r"stale (\d+), duplicate (\d+); blocks (\d+); average (\d+\.\d\d) ([kMGTP]?H/s)$")
-ALL_FAILED = r"^connect failed on all configured endpoints; retrying in 5s$"
 
 
 def answer_in_plain_text(server, sock):

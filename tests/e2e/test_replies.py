@@ -1,12 +1,8 @@
 """Share replies as the statistics line counts them."""
-import re
 import time
 import unittest
 
-from e2e import E2ETestCase
-
-STATS = re.compile(r"^\[stats\] hashrate=(\d+\.\d) H/s accepted=(\d+) rejected=(\d+) stale=(\d+) "
-                   r"dup=(\d+) blocks=(\d+) diff=(\d+\.\d{6})$")
+from e2e import STATS, E2ETestCase
 
 # What each forced reply counts as: accepted, rejected, stale or dup (None: nothing).
 FORCED = [("accept", "accepted"), ("stale", "stale"), ("duplicate", "dup"), ("low", "rejected"),

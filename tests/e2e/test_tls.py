@@ -12,13 +12,11 @@ import unittest
 from unittest import mock
 
 import e2e
-from e2e import WORKER, E2ETestCase
+from e2e import ALL_FAILED, WORKER, E2ETestCase
 
 import certs  # noqa: E402  (tests/pool is on the path once e2e is imported)
 
 VERIFIED = r"^tls: connection to {} verified OK \((TLSv1\.[23])\)$"
-ALL_FAILED = r"^connect failed on all configured endpoints; retrying in 5s$"
-
 
 class TlsCase(certs.PkiFixture, E2ETestCase):
     def tls_miner(self, host, pool, *extra, ca=True, threads=1):
