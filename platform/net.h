@@ -1,7 +1,9 @@
 // Stream sockets for the pool connection: name resolution, a connect whose
 // wait can be abandoned by a stop request, keep-alive, plain send/receive,
 // readiness waits and shutdown. Only this header's implementation touches the
-// socket API; everything above it sees a Socket as an opaque integer.
+// socket API; everything above it sees a Socket as an opaque handle: an int
+// descriptor on POSIX systems, a SOCKET (pointer-sized) on Windows, never
+// narrowed to int.
 //
 // Thread use: every function may be called from any thread. A socket may be
 // read by one thread while another writes to it or shuts it down.
@@ -15,8 +17,13 @@
 
 namespace platform {
 
+#ifdef _WIN32
+using Socket = uintptr_t;  // a Winsock SOCKET
+inline constexpr Socket kNoSocket = ~uintptr_t{0};  // INVALID_SOCKET
+#else
 using Socket = int;
 inline constexpr Socket kNoSocket = -1;
+#endif
 
 // One address the resolver returned, kept in opaque storage so callers need
 // no socket headers. `family`, `socktype` and `protocol` are passed to the
