@@ -1,17 +1,26 @@
 """Helpers for the golden CLI tests: run the built binary, compare exact bytes.
 
-The binary comes from $VORNMINER (set by CTest). Expected outputs live in
+The binary comes from $VORNMINER (set by CTest); $VORN_RUNNER, when set, is a
+command prefix it runs under (an emulator for a cross-built binary, say
+"qemu-aarch64 -L /usr/aarch64-linux-gnu" or "wine"). Expected outputs live in
 golden/<name>.stdout and golden/<name>.stderr; a missing file means the stream
 must be empty.
 """
 import os
 import pathlib
+import shlex
 import subprocess
 import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
 GOLDEN = HERE / "golden"
 BINARY = os.environ.get("VORNMINER", str(HERE.parents[1] / "build" / "vornminer"))
+RUNNER = shlex.split(os.environ.get("VORN_RUNNER", ""))
+
+
+def command(*args):
+    """The argument vector that runs the miner with args (under $VORN_RUNNER)."""
+    return [*RUNNER, BINARY, *args]
 
 
 class Result:
@@ -29,7 +38,7 @@ def run(*args, stdin=b"", env=None, timeout=60, cwd=None):
     full_env = dict(os.environ)
     if env:
         full_env.update(env)
-    proc = subprocess.run([BINARY, *args], input=stdin, stdout=subprocess.PIPE,
+    proc = subprocess.run(command(*args), input=stdin, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, env=full_env, timeout=timeout, cwd=cwd)
     return Result(proc.returncode, proc.stdout, proc.stderr)
 

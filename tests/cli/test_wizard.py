@@ -17,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-from clitest import BINARY, CliTestCase, golden, HERE
+from clitest import CliTestCase, command, golden, HERE
 
 sys.path.insert(0, str(HERE.parent / "pool"))
 from vornpool import Pool  # noqa: E402
@@ -78,7 +78,7 @@ class WizardCase(CliTestCase):
         return env
 
     def command(self, extra, cpus):
-        cmd = [BINARY, "--wizard", *extra]
+        cmd = command("--wizard", *extra)
         return ["taskset", "-c", cpus, *cmd] if cpus else cmd
 
     def wizard(self, stdin, computername=None, cpus="first", extra=(), timeout=30):

@@ -7,6 +7,7 @@ for a line with a timeout. Every process is killed when its test ends.
 import os
 import pathlib
 import re
+import shlex
 import signal
 import socket
 import subprocess
@@ -22,6 +23,9 @@ sys.path.insert(0, str(POOL_DIR))
 from vornpool import Pool, unused_port  # noqa: E402,F401  (re-exported for the tests)
 
 BINARY = os.environ.get("VORNMINER", str(HERE.parents[1] / "build" / "vornminer"))
+# A command prefix the binary runs under, for a cross-built one ("wine",
+# "qemu-aarch64 -L /usr/aarch64-linux-gnu"); empty for a native build.
+RUNNER = shlex.split(os.environ.get("VORN_RUNNER", ""))
 # A valid mainnet address (witness v0, 20-byte program 00 01 .. 13).
 WALLET = "vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53w"
 WORKER = WALLET + ".e2e"
@@ -41,7 +45,7 @@ class Miner:
         full_env.pop("APPDATA", None)
         if env:
             full_env.update(env)
-        self.args = [BINARY, *args]
+        self.args = [*RUNNER, BINARY, *args]
         self.proc = subprocess.Popen(self.args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, env=full_env)
         self._lines = []
