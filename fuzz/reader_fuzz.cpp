@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::abort();
 
   reset_session_state();
-  stratum::N.sock[0] = ends[0];
-  stratum::g_ssl[0] = nullptr;
+  stratum::N.conn[0].sock = ends[0];
+  stratum::N.conn[0].ssl.reset();
   stratum::g_slot.store(0);
   stratum::N.alive.store(1);
 

@@ -2,8 +2,7 @@
 
 namespace stratum {
 
-NetworkRecord N{{}, 0, {kInvalidSocket, kInvalidSocket}, {0}};
-SSL* g_ssl[2] = {nullptr, nullptr};
+NetworkRecord N;
 SSL_CTX* g_ssl_ctx = nullptr;
 std::atomic<int32_t> g_slot{0};
 char g_tls_ca_path[400] = "";

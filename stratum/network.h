@@ -8,6 +8,8 @@
 
 #include <openssl/types.h>
 
+#include "stratum/connection.h"
+
 namespace stratum {
 
 // One configured server.
@@ -17,19 +19,18 @@ struct Endpoint {
   int32_t tls;     // 0 plain TCP, nonzero TLS
 };
 
-inline constexpr int kInvalidSocket = -1;
-
 struct NetworkRecord {
   // Slot 0 the primary, slot 1 the secondary. Filled by the front end (command
   // line, or the wizard's configuration) before any session thread starts.
-  Endpoint ep[2];
-  int32_t ep_count;
-  // Connected socket of each slot; kInvalidSocket after a failed TLS setup.
-  // Owned by whoever connected the slot, released by whoever tears it down.
-  int sock[2];
+  Endpoint ep[2]{};
+  int32_t ep_count = 0;
+  // The live connection of each slot: its socket, TLS session and read-ahead
+  // (stratum/connection.h). Owned by whoever connected the slot, released by
+  // whoever tears it down; used through stratum/transport.h.
+  Connection conn[2];
   // 1 while the live session's connection is up. Set by the session thread,
   // cleared by the message reader when the connection closes.
-  std::atomic<int32_t> alive;
+  std::atomic<int32_t> alive{0};
 };
 
 extern NetworkRecord N;
@@ -40,16 +41,14 @@ std::string endpoint_label(const Endpoint& ep);
 // How long the miner waits on a pool, in seconds. Set from the command line
 // before any session starts; read by the session.
 struct PoolTimeouts {
-  int handshake_s = 30;       // for each reply to subscribe and authorize
+  int handshake_s = 30;       // for the TLS handshake, and for each reply to subscribe
+                              // and authorize
   int silence_s = 180;        // for any line at all from a connected pool (real pools
                               // send a job at least every minute or two)
   int primary_check_s = 300;  // while on the secondary, how often the primary is tried
 };
 extern PoolTimeouts g_timeouts;
 
-// TLS session per slot, null for a plain connection; set only once the
-// server's certificate and name were verified.
-extern SSL* g_ssl[2];
 // The one TLS client context, created on the first TLS connection.
 extern SSL_CTX* g_ssl_ctx;
 // The slot the live session uses: written by the session thread before the

@@ -1,4 +1,5 @@
-// Plain and TLS transport for the Stratum connection of each endpoint slot.
+// Plain and TLS transport for the Stratum connection of each endpoint slot,
+// each slot's state one Connection record in N (stratum/connection.h).
 //
 // Every connected socket is non-blocking: a read or write that cannot go on
 // at once returns, and the waiting is done by poll() in steps of at most a
@@ -14,6 +15,10 @@
 // the lock: an idle reader never keeps a writer out, and net_shutdown
 // (shutdown(2) makes the socket readable at end of stream) still wakes the
 // reader.
+//
+// Name lookups run on threads of their own (stratum/resolver.h), so a
+// resolver that never answers holds a connect no longer than a silent
+// address does, and a stop not even that long.
 #include "stratum/transport.h"
 
 #include <openssl/err.h>
@@ -31,12 +36,13 @@
 
 #include "platform/clock.h"
 #include "platform/net.h"
+#include "stratum/connection.h"
 #include "stratum/network.h"
+#include "stratum/resolver.h"
 
 namespace stratum {
 
-// The slot's socket is handed to the platform layer as is.
-static_assert(kInvalidSocket == platform::kNoSocket);
+void SslFree::operator()(SSL* ssl) const { SSL_free(ssl); }
 
 namespace {
 
@@ -49,34 +55,26 @@ constexpr size_t kMaxLine = kLineBufferSize - 1;
 // under the lock finds it.
 constexpr int kWaitStepMs = 1000;
 
-// Read-ahead of one slot: bytes received but not yet handed out as a line.
-// Only the slot's current reader touches it (the handshake on the session
-// thread, then the message reader, which starts after the handshake's last
-// read); net_connect and net_close empty it while no reader runs.
-struct ReadAhead {
-  char data[16 * 1024];  // one maximal TLS record
-  size_t begin = 0;
-  size_t end = 0;
-};
-ReadAhead g_read_ahead[kSlots];
-
-// The first bytes a plain connection received, to recognise a TLS server
-// that a plain client is talking to. Same owner as the read-ahead.
-struct FirstBytes {
-  unsigned char data[8];
-  size_t count = 0;
-};
-FirstBytes g_first_bytes[kSlots];
-
-// Held around every SSL call on g_ssl[slot] once the session is shared.
-std::mutex g_ssl_lock[kSlots];
+// How long a name lookup may take: as long as one address may take to
+// answer a connect.
+constexpr int kLookupTimeoutMs = platform::ConnectWait{}.steps * platform::ConnectWait{}.step_ms;
 
 bool valid_slot(int slot) { return slot >= 0 && slot < kSlots; }
 
-void reset_read_ahead(int slot) {
-  g_read_ahead[slot].begin = 0;
-  g_read_ahead[slot].end = 0;
-  g_first_bytes[slot].count = 0;
+void reset_read_ahead(Connection& c) {
+  c.read_begin = 0;
+  c.read_end = 0;
+  c.first_count = 0;
+}
+
+// OpenSSL's socket BIO keeps a socket as an int on every system, and on
+// Windows turns that int back into a SOCKET for each call. A SOCKET is a
+// kernel handle, and 64-bit Windows keeps handles to 32 significant bits (so
+// that 32-bit processes can share them), so the narrowing loses nothing; it
+// is checked all the same. This is the one place a socket becomes an int.
+bool attach_socket(SSL* ssl, platform::Socket s) {
+  const int fd = static_cast<int>(s);
+  return static_cast<platform::Socket>(fd) == s && SSL_set_fd(ssl, fd) == 1;
 }
 
 // The process's one TLS client context, made on first use with the settings
@@ -103,9 +101,9 @@ bool ensure_ssl_ctx() {
   return true;
 }
 
-int fail_tls(int slot) {
-  platform::close_socket(N.sock[slot]);
-  N.sock[slot] = kInvalidSocket;
+int fail_tls(Connection& c) {
+  platform::close_socket(c.sock);
+  c.sock = platform::kNoSocket;
   return 0;
 }
 
@@ -114,11 +112,11 @@ bool retryable(int error, int sys_errno) {
          (error == SSL_ERROR_SYSCALL && sys_errno == EINTR);
 }
 
-// One SSL_read or SSL_write under the slot lock, with its error classified
-// before anyone else touches the session.
+// One SSL_read or SSL_write under the connection's lock, with its error
+// classified before anyone else touches the session.
 template <typename Call>
-int locked_ssl_call(int slot, SSL* ssl, Call call, int* error, int* sys_errno) {
-  std::lock_guard<std::mutex> guard(g_ssl_lock[slot]);
+int locked_ssl_call(Connection& c, SSL* ssl, Call call, int* error, int* sys_errno) {
+  std::lock_guard<std::mutex> guard(c.ssl_lock);
   ERR_clear_error();
   errno = 0;
   int r = call();
@@ -135,7 +133,7 @@ class Waiter {
 
   // Waits up to one step for the socket to become readable (or writable).
   // kOk to try again (ready or not), or why to give up.
-  NetEnd step(int sock, bool for_write) const {
+  NetEnd step(platform::Socket sock, bool for_write) const {
     if (stop_->load(std::memory_order_relaxed)) return NetEnd::kStopped;
     int wait_ms = kWaitStepMs;
     if (deadline_ms_ >= 0) {
@@ -156,39 +154,37 @@ int64_t deadline_after(int timeout_ms) { return timeout_ms < 0 ? -1 : platform::
 
 // One write of part of [data, data+size): the byte count, platform::kWouldBlock
 // when nothing could be sent now, or -1 on failure.
-long write_some(int slot, const char* data, size_t size) {
-  SSL* ssl = g_ssl[slot];
-  if (ssl == nullptr) return platform::send_some(N.sock[slot], data, size);
+long write_some(Connection& c, const char* data, size_t size) {
+  SSL* ssl = c.ssl.get();
+  if (ssl == nullptr) return platform::send_some(c.sock, data, size);
   const int n = size > INT_MAX ? INT_MAX : static_cast<int>(size);
   int error = 0;
   int sys_errno = 0;
-  const int r = locked_ssl_call(slot, ssl, [&] { return SSL_write(ssl, data, n); }, &error, &sys_errno);
+  const int r = locked_ssl_call(c, ssl, [&] { return SSL_write(ssl, data, n); }, &error, &sys_errno);
   if (r > 0) return r;
   // A renegotiation may make a write wait for readability; a poll for
   // writability then returns at once and the next try finds out.
   return retryable(error, sys_errno) ? platform::kWouldBlock : -1;
 }
 
-// Refills the slot's read-ahead. kOk with bytes in it, or why not.
-NetEnd fill_read_ahead(int slot, const Waiter& waiter) {
-  ReadAhead& ra = g_read_ahead[slot];
-  ra.begin = 0;
-  ra.end = 0;
+// Refills the connection's read-ahead. kOk with bytes in it, or why not.
+NetEnd fill_read_ahead(Connection& c, const Waiter& waiter) {
+  c.read_begin = 0;
+  c.read_end = 0;
   for (;;) {
-    SSL* ssl = g_ssl[slot];
+    SSL* ssl = c.ssl.get();
     long n;
     bool want_write = false;
     if (ssl == nullptr) {
-      n = platform::recv_some(N.sock[slot], ra.data, sizeof(ra.data));
+      n = platform::recv_some(c.sock, c.read_ahead, sizeof(c.read_ahead));
       if (n == 0 || n == -1) return NetEnd::kClosed;
-      FirstBytes& first = g_first_bytes[slot];
-      for (long i = 0; i < n && first.count < sizeof first.data; ++i)
-        first.data[first.count++] = static_cast<unsigned char>(ra.data[i]);
+      for (long i = 0; i < n && c.first_count < sizeof c.first_bytes; ++i)
+        c.first_bytes[c.first_count++] = static_cast<unsigned char>(c.read_ahead[i]);
     } else {
       int error = 0;
       int sys_errno = 0;
       const int r = locked_ssl_call(
-          slot, ssl, [&] { return SSL_read(ssl, ra.data, static_cast<int>(sizeof(ra.data))); }, &error,
+          c, ssl, [&] { return SSL_read(ssl, c.read_ahead, static_cast<int>(sizeof(c.read_ahead))); }, &error,
           &sys_errno);
       // close_notify, a reset and shutdown(2) all end the stream.
       if (r <= 0 && !retryable(error, sys_errno)) return NetEnd::kClosed;
@@ -196,39 +192,38 @@ NetEnd fill_read_ahead(int slot, const Waiter& waiter) {
       want_write = error == SSL_ERROR_WANT_WRITE;
     }
     if (n > 0) {
-      ra.end = static_cast<size_t>(n);
+      c.read_end = static_cast<size_t>(n);
       return NetEnd::kOk;
     }
-    const NetEnd waited = waiter.step(N.sock[slot], want_write);
+    const NetEnd waited = waiter.step(c.sock, want_write);
     if (waited != NetEnd::kOk) return waited;
   }
 }
 
 enum class Handshake { kDone, kFailed, kTimedOut, kStopped };
 
-// A handshake waits at most this many steps without progress.
-constexpr int kTlsHandshakeSteps = 20;
-constexpr int kTlsHandshakeStepMs = 500;
-
-Handshake run_tls_handshake(SSL* ssl, int sock, const std::atomic<int32_t>& stop,
-                            int max_idle_steps = kTlsHandshakeSteps) {
+// The whole client handshake must be done within `timeout_ms`: a server that
+// accepts TCP and then stays silent, or answers a byte now and then, is
+// given up like one that does not answer at all.
+Handshake run_tls_handshake(SSL* ssl, platform::Socket sock, const std::atomic<int32_t>& stop, int timeout_ms) {
   // Leftovers (a CA bundle that did not load) must not be reported as the
   // handshake's reason.
   ERR_clear_error();
-  int idle_steps = 0;
+  const Waiter waiter(stop, deadline_after(timeout_ms));
   for (;;) {
     const int r = SSL_connect(ssl);
     if (r == 1) return Handshake::kDone;
     const int error = SSL_get_error(ssl, r);
     if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) return Handshake::kFailed;
-    for (;;) {
-      if (stop.load()) return Handshake::kStopped;
-      if (idle_steps >= max_idle_steps) return Handshake::kTimedOut;
-      const int ready = error == SSL_ERROR_WANT_WRITE ? platform::wait_writable(sock, kTlsHandshakeStepMs)
-                                                      : platform::wait_readable(sock, kTlsHandshakeStepMs);
-      if (ready < 0) return Handshake::kFailed;
-      if (ready > 0) break;
-      ++idle_steps;
+    switch (waiter.step(sock, error == SSL_ERROR_WANT_WRITE)) {
+      case NetEnd::kOk:
+        break;
+      case NetEnd::kStopped:
+        return Handshake::kStopped;
+      case NetEnd::kTimedOut:
+        return Handshake::kTimedOut;
+      case NetEnd::kClosed:
+        return Handshake::kFailed;
     }
   }
 }
@@ -265,14 +260,14 @@ std::string tls_failure(unsigned long error, long verify) {
 }  // namespace
 
 bool net_peer_spoke_tls(int slot) {
-  if (!valid_slot(slot) || g_ssl[slot] != nullptr) return false;
-  const FirstBytes& first = g_first_bytes[slot];
+  if (!valid_slot(slot) || N.conn[slot].ssl != nullptr) return false;
+  const Connection& c = N.conn[slot];
   // A TLS record begins with its content type (alert 21 or handshake 22) and
   // the protocol's major version 3.
-  return first.count >= 2 && (first.data[0] == 21 || first.data[0] == 22) && first.data[1] == 3;
+  return c.first_count >= 2 && (c.first_bytes[0] == 21 || c.first_bytes[0] == 22) && c.first_bytes[1] == 3;
 }
 
-bool net_received_anything(int slot) { return valid_slot(slot) && g_first_bytes[slot].count > 0; }
+bool net_received_anything(int slot) { return valid_slot(slot) && N.conn[slot].first_count > 0; }
 
 namespace {
 
@@ -284,10 +279,11 @@ void set_reason(std::string* why, std::string text) {
 
 int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop, std::string* why) {
   if (!valid_slot(slot)) return 0;
-  if (!ensure_ssl_ctx()) return fail_tls(slot);
-  // Owned until it is verified and handed to the slot; every other way out frees it.
-  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(g_ssl_ctx), SSL_free);
-  if (!ssl || SSL_set_fd(ssl.get(), N.sock[slot]) != 1) return fail_tls(slot);
+  Connection& c = N.conn[slot];
+  if (!ensure_ssl_ctx()) return fail_tls(c);
+  // Owned until it is verified and handed to the connection; every other way out frees it.
+  SslPtr ssl(SSL_new(g_ssl_ctx));
+  if (!ssl || !attach_socket(ssl.get(), c.sock)) return fail_tls(c);
 
   // An address is checked against the certificate's IP entries and sent no
   // server name (SNI carries host names only); a name is sent and checked,
@@ -302,15 +298,16 @@ int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop, 
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   }
   // Without the expected identity any certificate of the chain would pass.
-  if (!expected_set) return fail_tls(slot);
+  if (!expected_set) return fail_tls(c);
 
   // The reader and the writer later share the session (see the top of this
   // file), which needs SSL calls that never sleep; the handshake runs on the
   // non-blocking socket too, so a server that accepts TCP and then stays
-  // silent cannot hold the miner: the wait is bounded like the TCP connect
+  // silent cannot hold the miner: the wait is bounded by --handshake-timeout
   // and a stop request ends it.
-  if (!platform::set_blocking(N.sock[slot], false)) return fail_tls(slot);
-  switch (run_tls_handshake(ssl.get(), N.sock[slot], stop)) {
+  if (!platform::set_blocking(c.sock, false)) return fail_tls(c);
+  const int timeout_s = g_timeouts.handshake_s;
+  switch (run_tls_handshake(ssl.get(), c.sock, stop, timeout_s * 1000)) {
     case Handshake::kDone:
       break;
     case Handshake::kFailed: {
@@ -319,16 +316,15 @@ int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop, 
       ERR_error_string_n(error, reason, sizeof(reason));
       std::fprintf(stderr, "tls: handshake to %s failed: %s\n", host, reason);
       set_reason(why, tls_failure(error, SSL_get_verify_result(ssl.get())));
-      return fail_tls(slot);
+      return fail_tls(c);
     }
     case Handshake::kTimedOut:
-      std::fprintf(stderr, "tls: handshake to %s failed: no answer within %d s\n", host,
-                   kTlsHandshakeSteps * kTlsHandshakeStepMs / 1000);
-      set_reason(why, "no TLS answer within " + std::to_string(kTlsHandshakeSteps * kTlsHandshakeStepMs / 1000) +
+      std::fprintf(stderr, "tls: handshake to %s failed: no answer within %d s\n", host, timeout_s);
+      set_reason(why, "no TLS answer within " + std::to_string(timeout_s) +
                           " s (if this server does not speak TLS, remove --tls)");
-      return fail_tls(slot);
+      return fail_tls(c);
     case Handshake::kStopped:
-      return fail_tls(slot);
+      return fail_tls(c);
   }
   if (SSL_get_verify_result(ssl.get()) != X509_V_OK) {
     std::fprintf(stderr,
@@ -337,10 +333,10 @@ int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop, 
                  host);
     set_reason(why, tls_failure(0, SSL_get_verify_result(ssl.get())));
     SSL_shutdown(ssl.get());
-    return fail_tls(slot);
+    return fail_tls(c);
   }
   std::fprintf(stderr, "tls: connection to %s verified OK (%s)\n", host, SSL_get_version(ssl.get()));
-  g_ssl[slot] = ssl.release();
+  c.ssl = std::move(ssl);
   return 1;
 }
 
@@ -353,17 +349,19 @@ bool net_server_speaks_tls(const Endpoint& ep, const std::atomic<int32_t>& stop)
     return ctx;
   }();
   if (!probe_ctx) return false;
-  const std::vector<platform::NetAddress> addresses = platform::resolve(ep.host, ep.port);
+  // A question on the side: a few seconds for each step is plenty.
+  const platform::ConnectWait wait{6, 500};
+  std::vector<platform::NetAddress> addresses;
   platform::Socket s = platform::kNoSocket;
-  if (addresses.empty() ||
-      platform::connect_any(addresses, stop, &s, platform::ConnectWait{6, 500}) != platform::ConnectResult::kConnected)
+  if (resolve_within(ep.host, ep.port, stop, wait.steps * wait.step_ms, &addresses) != LookupEnd::kResolved ||
+      platform::connect_any(addresses, stop, &s, wait) != platform::ConnectResult::kConnected)
     return false;
   bool speaks = false;
-  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(probe_ctx), SSL_free);
-  if (ssl && SSL_set_fd(ssl.get(), s) == 1 && platform::set_blocking(s, false)) {
+  SslPtr ssl(SSL_new(probe_ctx));
+  if (ssl && attach_socket(ssl.get(), s) && platform::set_blocking(s, false)) {
     if (!platform::is_ip_literal(ep.host)) SSL_set_tlsext_host_name(ssl.get(), ep.host);
     // A TLS server answers a ClientHello at once; 2 s is plenty.
-    speaks = run_tls_handshake(ssl.get(), s, stop, 4) == Handshake::kDone;
+    speaks = run_tls_handshake(ssl.get(), s, stop, 2000) == Handshake::kDone;
   }
   ERR_clear_error();
   platform::close_socket(s);
@@ -372,12 +370,18 @@ bool net_server_speaks_tls(const Endpoint& ep, const std::atomic<int32_t>& stop)
 
 int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop, std::string* why) {
   if (!valid_slot(slot)) return 0;
-  reset_read_ahead(slot);
+  Connection& c = N.conn[slot];
+  reset_read_ahead(c);
   platform::Socket s = platform::kNoSocket;
   {
     std::string resolver_error;
-    std::vector<platform::NetAddress> addresses = platform::resolve(ep.host, ep.port, &resolver_error);
-    if (addresses.empty()) {
+    std::vector<platform::NetAddress> addresses;
+    const LookupEnd looked_up = resolve_within(ep.host, ep.port, stop, kLookupTimeoutMs, &addresses, &resolver_error);
+    if (looked_up == LookupEnd::kStopped) {
+      set_reason(why, "stopped");
+      return 0;
+    }
+    if (looked_up != LookupEnd::kResolved) {
       set_reason(why, "cannot resolve the name (" + resolver_error + ")");
       return 0;
     }
@@ -398,27 +402,28 @@ int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop, 
     platform::close_socket(s);
     return 0;
   }
-  N.sock[slot] = s;
+  c.sock = s;
   if (ep.tls == 0) return 1;
   return net_start_tls(slot, ep.host, stop, why);
 }
 
 NetEnd net_send_line(int slot, const char* text, const std::atomic<int32_t>& stop) {
   if (!valid_slot(slot)) return NetEnd::kClosed;
+  Connection& c = N.conn[slot];
   const size_t length = std::strlen(text);
   size_t sent = 0;
   // The deadline moves with every byte that goes out: a slow pool is fine,
   // one that takes nothing at all for kWriteStallMs is not.
   Waiter waiter(stop, deadline_after(kWriteStallMs));
   while (sent < length) {
-    const long n = write_some(slot, text + sent, length - sent);
+    const long n = write_some(c, text + sent, length - sent);
     if (n > 0) {
       sent += static_cast<size_t>(n);
       waiter = Waiter(stop, deadline_after(kWriteStallMs));
       continue;
     }
     if (n != platform::kWouldBlock) return NetEnd::kClosed;
-    const NetEnd waited = waiter.step(N.sock[slot], true);
+    const NetEnd waited = waiter.step(c.sock, true);
     if (waited != NetEnd::kOk) return waited;
   }
   return NetEnd::kOk;
@@ -430,18 +435,18 @@ LineRead net_read_line(int slot, char* buf, int timeout_ms, const std::atomic<in
   LineRead out;
   if (!valid_slot(slot)) return out;
   const Waiter waiter(stop, deadline_after(timeout_ms));
-  ReadAhead& ra = g_read_ahead[slot];
+  Connection& c = N.conn[slot];
   size_t stored = 0;
   for (;;) {
-    if (ra.begin == ra.end) {
-      const NetEnd filled = fill_read_ahead(slot, waiter);
+    if (c.read_begin == c.read_end) {
+      const NetEnd filled = fill_read_ahead(c, waiter);
       if (filled != NetEnd::kOk) {
         out.end = filled;
         return out;
       }
     }
-    const char* start = ra.data + ra.begin;
-    const size_t available = ra.end - ra.begin;
+    const char* start = c.read_ahead + c.read_begin;
+    const size_t available = c.read_end - c.read_begin;
     const char* lf = static_cast<const char*>(std::memchr(start, '\n', available));
     const size_t chunk = lf != nullptr ? static_cast<size_t>(lf - start) : available;
     const size_t room = kMaxLine - stored;
@@ -449,7 +454,7 @@ LineRead net_read_line(int slot, char* buf, int timeout_ms, const std::atomic<in
     std::memcpy(buf + stored, start, kept);
     stored += kept;
     if (chunk > kept) out.over = 1;  // the rest of an overlong line is dropped
-    ra.begin += lf != nullptr ? chunk + 1 : chunk;
+    c.read_begin += lf != nullptr ? chunk + 1 : chunk;
     if (lf != nullptr) {
       buf[stored] = '\0';
       out.len = static_cast<int>(stored);
@@ -467,24 +472,24 @@ int net_readline(int slot, char* buf, int32_t& over) {
 
 void net_shutdown(int slot) {
   if (!valid_slot(slot)) return;
-  platform::shutdown_both(N.sock[slot]);
+  platform::shutdown_both(N.conn[slot].sock);
 }
 
 void net_close(int slot) {
   if (!valid_slot(slot)) return;
+  Connection& c = N.conn[slot];
   {
-    std::lock_guard<std::mutex> guard(g_ssl_lock[slot]);
-    if (g_ssl[slot] != nullptr) {
+    std::lock_guard<std::mutex> guard(c.ssl_lock);
+    if (c.ssl != nullptr) {
       // Best effort close_notify: the socket may already be shut down.
-      SSL_shutdown(g_ssl[slot]);
-      SSL_free(g_ssl[slot]);
-      g_ssl[slot] = nullptr;
+      SSL_shutdown(c.ssl.get());
+      c.ssl.reset();
       ERR_clear_error();
     }
   }
-  platform::close_socket(N.sock[slot]);
-  N.sock[slot] = kInvalidSocket;
-  reset_read_ahead(slot);
+  platform::close_socket(c.sock);
+  c.sock = platform::kNoSocket;
+  reset_read_ahead(c);
 }
 
 }  // namespace stratum

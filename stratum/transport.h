@@ -1,10 +1,12 @@
 // The connection to the Stratum server: open a plain or verified-TLS
-// connection for an endpoint slot, write a whole line, read one line.
+// connection for an endpoint slot, write a whole line, read one line. The
+// state of each slot is its record N.conn[slot] (stratum/connection.h).
 //
 // No call here waits long without looking at its stop flag: every wait on a
-// pool connection is a poll of at most a second, so a stop request (or a
-// peer that went silent) never holds a thread for longer than that, whatever
-// the pool does.
+// pool connection is a poll of at most a second, and a name lookup is waited
+// for in steps of a tenth of that, so a stop request (or a peer or resolver
+// that went silent) never holds a thread for longer than that, whatever the
+// pool or the network does.
 //
 // Threads: net_connect, net_close and net_start_tls run on the thread that
 // owns the slot (the session thread, the primary-check thread on its slot, or
@@ -39,22 +41,25 @@ enum class NetEnd {
 };
 
 // Connects slot 0 or 1 to the endpoint `ep` (the session passes N.ep[slot],
-// the wizard's connection test its own), trying the resolved addresses in
-// order (each at most 10 s; `stop` abandons the wait within 0.5 s). For a TLS
-// endpoint the server's certificate chain and host name (or IP address) must
-// verify; there is no plaintext fallback. Returns 1 with N.sock[slot] set (a
-// non-blocking socket) and g_ssl[slot] for TLS, 0 with nothing of the attempt
-// left open.
+// the wizard's connection test its own): resolves the name (at most 10 s),
+// then tries the addresses in order (each at most 10 s; `stop` abandons
+// either wait within 0.5 s). For a TLS endpoint the server's certificate
+// chain and host name (or IP address) must verify within
+// g_timeouts.handshake_s; there is no plaintext fallback. Returns 1 with
+// N.conn[slot].sock set (a non-blocking socket) and N.conn[slot].ssl for TLS,
+// 0 with nothing of the attempt left open.
 // *why (when given) gets the reason of a failure, in words for the operator
-// ("connection refused", "this server does not speak TLS (remove --tls)").
+// ("connection refused", "cannot resolve the name (no answer within 10 s)",
+// "this server does not speak TLS (remove --tls)").
 int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop = g_stop,
                 std::string* why = nullptr);
 
 // Runs the verified TLS client handshake over the connected socket
-// N.sock[slot], checking the certificate against `host`. net_connect calls it
-// for TLS endpoints; it is public so the name checks can be exercised with
-// names the local resolver does not know. 1 with g_ssl[slot] set; 0 with the
-// socket closed and N.sock[slot] = kInvalidSocket.
+// N.conn[slot].sock, checking the certificate against `host`, within
+// g_timeouts.handshake_s. net_connect calls it for TLS endpoints; it is
+// public so the name checks can be exercised with names the local resolver
+// does not know. 1 with N.conn[slot].ssl set; 0 with the socket closed and
+// N.conn[slot].sock = platform::kNoSocket.
 int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop = g_stop,
                   std::string* why = nullptr);
 
@@ -102,8 +107,8 @@ int net_readline(int slot, char* buf, int32_t& over);
 void net_shutdown(int slot);
 
 // Tears the slot's connection down: shuts the TLS session down and frees it,
-// clears g_ssl[slot], closes the socket and sets N.sock[slot] to
-// kInvalidSocket. Call only after the slot's reader has finished.
+// closes the socket and leaves N.conn[slot] empty (no socket, no session,
+// nothing read ahead). Call only after the slot's reader has finished.
 void net_close(int slot);
 
 }  // namespace stratum

@@ -126,9 +126,10 @@ class PoolFaults(E2ETestCase):
 
         silent = self.raw(script)
         secondary = self.pool(job_interval=None)
+        # The TLS handshake has --handshake-timeout to finish.
         miner = self.miner("--url", f"127.0.0.1:{silent.port}", "--tls", "--url2", f"127.0.0.1:{secondary.port}",
-                           "--worker", WORKER, "--threads", "1")
-        self.assertLine(miner, r"^tls: handshake to 127\.0\.0\.1 failed: no answer within 10 s$", timeout=20)
+                           "--worker", WORKER, "--threads", "1", "--handshake-timeout", "3")
+        self.assertLine(miner, r"^tls: handshake to 127\.0\.0\.1 failed: no answer within 3 s$", timeout=15)
         self.assertLine(miner, r"^connected to 127\.0\.0\.1:%d, " % secondary.port, timeout=10)
         miner.send("STOP")
         self.assertStops(miner)

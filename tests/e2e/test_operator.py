@@ -130,9 +130,10 @@ class FailureReasons(OperatorCase):
 
     def test_tls_client_against_a_silent_plain_server(self):
         pool = self.pool(job_interval=None)
-        miner = self.miner("--url", f"127.0.0.1:{pool.port}", "--tls", "--worker", WORKER, "--threads", "1")
-        self.assertLine(miner, r"^\[pool\] 127\.0\.0\.1:%d: no TLS answer within 10 s \(if this server does not "
-                               r"speak TLS, remove --tls\)$" % pool.port, timeout=25)
+        miner = self.miner("--url", f"127.0.0.1:{pool.port}", "--tls", "--worker", WORKER, "--threads", "1",
+                           "--handshake-timeout", "3")
+        self.assertLine(miner, r"^\[pool\] 127\.0\.0\.1:%d: no TLS answer within 3 s \(if this server does not "
+                               r"speak TLS, remove --tls\)$" % pool.port, timeout=15)
         miner.send("STOP")
         self.assertStops(miner)
         self.assertEqual(pool.stats.subscribes, 0, "nothing was sent in the clear")

@@ -769,8 +769,8 @@ TEST_P(PerMode, ShutdownWakesABlockedReader) {
   ASSERT_EQ(reader.wait_for(5s), std::future_status::ready) << "reader still blocked";
   EXPECT_EQ(reader.get(), -1);
   net_close(0);
-  EXPECT_EQ(N.sock[0], kInvalidSocket);
-  EXPECT_EQ(g_ssl[0], nullptr);
+  EXPECT_EQ(N.conn[0].sock, platform::kNoSocket);
+  EXPECT_EQ(N.conn[0].ssl, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transport, PerMode, ::testing::Bool(), mode_name);
@@ -808,7 +808,7 @@ TEST_P(TlsConnect, VerifiesChainAndIdentityOrRefusesWithoutPlaintext) {
   EXPECT_EQ(err.back(), '\n');
 
   if (c.verifies) {
-    EXPECT_NE(g_ssl[0], nullptr);
+    EXPECT_NE(N.conn[0].ssl, nullptr);
     EXPECT_EQ(net_write(0, "hello\n"), 1);
     EXPECT_EQ(read(0).text, "got 5");
     net_close(0);
@@ -816,8 +816,8 @@ TEST_P(TlsConnect, VerifiesChainAndIdentityOrRefusesWithoutPlaintext) {
     EXPECT_EQ(server.received, "hello\n");
   } else {
     EXPECT_NE(err.find("certificate verify failed"), std::string::npos) << err;
-    EXPECT_EQ(g_ssl[0], nullptr);
-    EXPECT_EQ(N.sock[0], kInvalidSocket);
+    EXPECT_EQ(N.conn[0].ssl, nullptr);
+    EXPECT_EQ(N.conn[0].sock, platform::kNoSocket);
     // Whatever the caller does next, nothing can reach the server in clear.
     EXPECT_EQ(net_write(0, "PLAINTEXT-MARKER\n"), 0);
     server.join();
@@ -876,7 +876,7 @@ TEST_F(TransportTest, PartialWildcardIsRefusedWhileAFullLabelWildcardMatches) {
     platform::Socket s = platform::kNoSocket;
     ASSERT_EQ(platform::connect_any(platform::resolve("127.0.0.1", server.port()), no_stop, &s),
               platform::ConnectResult::kConnected);
-    N.sock[1] = s;
+    N.conn[1].sock = s;
     testing::internal::CaptureStderr();
     int r = net_start_tls(1, host);
     std::string err = testing::internal::GetCapturedStderr();
@@ -884,7 +884,7 @@ TEST_F(TransportTest, PartialWildcardIsRefusedWhileAFullLabelWildcardMatches) {
     if (c.expected == 0) {
       EXPECT_NE(err.find("tls: handshake to pool.vorn.test failed: "), std::string::npos) << err;
       EXPECT_NE(err.find("certificate verify failed"), std::string::npos) << err;
-      EXPECT_EQ(N.sock[1], kInvalidSocket);
+      EXPECT_EQ(N.conn[1].sock, platform::kNoSocket);
     }
     net_close(1);
     server.join();
