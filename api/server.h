@@ -13,10 +13,12 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "api/http.h"
 #include "platform/net.h"
@@ -58,7 +60,21 @@ class Server {
 
  private:
   struct Connection;
+
+  // The server thread: each pass closes the connections past their
+  // deadline, waits on every socket at once, runs the tick when due, moves
+  // the ready connections on and accepts new ones.
   void run();
+  void close_expired(int64_t now);
+  int wait_for_sockets(int64_t now);
+  void tick_if_due(int64_t now);
+  void serve_ready(int64_t now);
+  void accept_new(int64_t now);
+  // One connection's steps; false when it is to be closed.
+  bool receive(Connection& c, int64_t now);
+  bool answer(Connection& c, int64_t now);
+  bool flush(Connection& c, int64_t now);
+  void close_at(size_t i);
 
   Handler handler_;
   Tick tick_;
@@ -67,6 +83,13 @@ class Server {
   int port_ = 0;
   std::atomic<int32_t> stop_{0};
   std::thread thread_;
+
+  // Touched by the server thread only, while it runs.
+  std::vector<std::unique_ptr<Connection>> conns_;
+  std::vector<platform::SocketWait> waits_;  // [0] the listener, [1 + i] conns_[i]
+  int64_t next_tick_ = 0;
+  // The listener is left out of the waits until then (see accept_new).
+  int64_t listen_again_ = 0;
 };
 
 }  // namespace api
