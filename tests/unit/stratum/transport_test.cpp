@@ -277,7 +277,7 @@ class TestServer {
     if (options_.tls) {
       platform::set_blocking(s, false);
       ssl = SSL_new(ctx_);
-      SSL_set_fd(ssl, s);
+      SSL_set_fd(ssl, static_cast<int>(s));  // OpenSSL takes a socket as an int everywhere
       handshake_ok = ssl_io(ssl, s, deadline, [&] { return SSL_accept(ssl); }) == 1;
       const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
       sni_present = name != nullptr;
