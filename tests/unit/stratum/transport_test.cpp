@@ -342,6 +342,7 @@ class TransportTest : public ::testing::Test {
     for (int slot = 0; slot < 2; ++slot) net_close(slot);
     g_stop.store(0);
     N.ep_count = 0;
+    g_timeouts = PoolTimeouts{};
   }
 
   static void set_endpoint(int slot, const char* host, int port, bool tls) {
@@ -846,6 +847,30 @@ INSTANTIATE_TEST_SUITE_P(
         TlsCase{"Untrusted", "self", "localhost", false, "tls: handshake to localhost failed: ",
                 "localhost"}),
     [](const ::testing::TestParamInfo<TlsCase>& info) { return std::string(info.param.name); });
+
+// A server that accepts TCP and never answers the ClientHello: the handshake
+// has --handshake-timeout to finish, and a stop ends it sooner.
+TEST_F(TransportTest, SilentTlsServerIsGivenUpAtTheHandshakeTimeout) {
+  REQUIRE_CERTS();
+  g_timeouts.handshake_s = 1;
+  SilentServer silent;
+  TestServer server({}, silent.script());
+  ASSERT_TRUE(server.started());
+  set_endpoint(0, "127.0.0.1", server.port(), true);
+  std::string why;
+  testing::internal::CaptureStderr();
+  Clock::time_point start = Clock::now();
+  EXPECT_EQ(net_connect(0, N.ep[0], g_stop, &why), 0);
+  const long waited = elapsed_ms(start);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "tls: handshake to 127.0.0.1 failed: no answer within 1 s\n");
+  EXPECT_EQ(why, "no TLS answer within 1 s (if this server does not speak TLS, remove --tls)");
+  EXPECT_GE(waited, 950);
+  EXPECT_LT(waited, 3000);
+  EXPECT_EQ(N.conn[0].sock, platform::kNoSocket);
+  silent.release.store(true);
+  server.join();
+}
 
 // Names the resolver here cannot produce: the TLS layer is started over an
 // already connected socket, as net_connect does after connecting.
