@@ -133,11 +133,10 @@ bool apply_secondary(const SavedConfig& cfg, RunOptions& o, const ValueSource& w
 }
 
 // port and port2: 0 (or none) lets the host's own ":port" count.
-bool apply_port_key(const SavedConfig& cfg, RunOptions&, const ValueSource& where, int32_t port) {
-  (void)cfg;
-  if (!where.strict || port == 0) return true;
-  const std::string text = std::to_string(port);
-  return check_port(where, text.c_str(), text.c_str());
+bool apply_port_key(const ValueSource& where, int32_t port) {
+  if (!where.strict || (port >= 0 && port <= 65535)) return true;
+  std::fprintf(stderr, "error: %s %d is not in 1-65535\n", where.name.c_str(), port);
+  return false;
 }
 
 bool apply_worker(const SavedConfig& cfg, RunOptions&, const ValueSource&) {
@@ -168,11 +167,11 @@ constexpr Setting kSettings[] = {
     {"--url", "-o", true, "host", "VORNMINER_URL", true, nullptr, nullptr, add_endpoint, TEXT_FIELD(host),
      apply_primary},
     {nullptr, nullptr, true, "port", nullptr, true, nullptr, nullptr, nullptr, NUMBER_FIELD(port),
-     [](const SavedConfig& c, RunOptions& o, const ValueSource& w) { return apply_port_key(c, o, w, c.port); }},
+     [](const SavedConfig& c, RunOptions&, const ValueSource& w) { return apply_port_key(w, c.port); }},
     {"--url2", nullptr, true, "host2", "VORNMINER_URL2", true, nullptr, nullptr, add_endpoint, TEXT_FIELD(host2),
      apply_secondary},
     {nullptr, nullptr, true, "port2", nullptr, true, nullptr, nullptr, nullptr, NUMBER_FIELD(port2),
-     [](const SavedConfig& c, RunOptions& o, const ValueSource& w) { return apply_port_key(c, o, w, c.port2); }},
+     [](const SavedConfig& c, RunOptions&, const ValueSource& w) { return apply_port_key(w, c.port2); }},
     {nullptr, nullptr, true, "wallet", nullptr, true, nullptr, nullptr, nullptr, TEXT_FIELD(wallet), apply_worker},
     {"--worker", "-u", true, "worker", "VORNMINER_WORKER", true, nullptr, nullptr,
      [](RunOptions&, const ValueSource&, const char* v) {
