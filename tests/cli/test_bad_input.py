@@ -10,12 +10,13 @@ INCOMPLETE = golden("incomplete", "stderr")
 
 
 class BadOptionValues(CliTestCase):
-    def test_options_without_values_are_skipped(self):
+    def test_options_without_values_are_skipped_with_a_warning(self):
         for option in ["--url", "--url2", "--worker", "--password", "--threads", "--difficulty",
-                       "--seconds", "--engine", "--tls-ca", "--mode", "--diff-target", "--test-hex",
+                       "--seconds", "--engine", "--tls-ca", "--mode", "--config", "--diff-target", "--test-hex",
                        "--validate-address", "--json-fuzz-file", "--test-hexfile"]:
             with self.subTest(option=option):
-                self.assertRun(run(option), 2, b"", INCOMPLETE)
+                self.assertRun(run(option), 2, b"",
+                               b"warning: option %s needs a value; ignored\n" % option.encode() + INCOMPLETE)
 
     def test_absurd_numbers_are_clamped(self):
         # A thread count far beyond int is clamped like any other large count.
@@ -37,11 +38,18 @@ class BadOptionValues(CliTestCase):
                 self.assertRun(run("--difficulty", value, "--worker", "w"), 2, b"", INCOMPLETE)
 
     def test_url_values(self):
-        cases = [(":", b""), ("::::", b""), ("host:99999999999999999999", b""), ("h" * 100000 + ":1", b""),
+        cases = [(":1", b""), ("h" * 100000 + ":1", b""),
                  ("no-colon", b"--url expects host:port\n"), ("", b"--url expects host:port\n")]
         for value, err in cases:
             with self.subTest(value=value[:20]):
                 self.assertRun(run("--url", value), 2, b"", err + INCOMPLETE)
+        # A port outside 1-65535 is refused when read: one line, no incomplete-configuration lines.
+        for value, err in [(":", b"error: --url :: the port is missing\n"),
+                           ("::::", b"error: --url ::::: the port is missing\n"),
+                           ("host:99999999999999999999",
+                            b"error: --url host:99999999999999999999: port 99999999999999999999 is not in 1-65535\n")]:
+            with self.subTest(value=value):
+                self.assertRun(run("--url", value, "--worker", "w"), 2, b"", err)
 
     def test_over_long_texts(self):
         huge = "x" * 120000
