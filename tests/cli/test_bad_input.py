@@ -87,6 +87,62 @@ class BadOptionValues(CliTestCase):
             self.assertRun(run("--test-hexfile", nul), 2, b"", b"invalid hex at pos 4\n")
 
 
+class IgnoredArguments(CliTestCase):
+    def test_one_warning_line_per_ignored_argument(self):
+        r = run("--theads", "2", "--frobnicate", "-x", "--wizzard", "--tls=1", "--threads")
+        self.assertRun(r, 2, b"", b"warning: unknown option --theads ignored\n"
+                                  b"warning: unexpected argument 2 ignored\n"
+                                  b"warning: unknown option --frobnicate ignored\n"
+                                  b"warning: unknown option -x ignored\n"
+                                  b"warning: unknown option --wizzard ignored\n"
+                                  b"warning: unknown option --tls=1 ignored\n"
+                                  b"warning: option --threads needs a value; ignored\n" + INCOMPLETE)
+
+    def test_unknown_engine_names_the_engines_and_uses_the_reference_one(self):
+        kernels = [line.split()[1] for line in run("--kernel-check").stdout.decode().splitlines()[:-1]]
+        names = ", ".join(["fast", "ref", "evp", *kernels]).encode()
+        r = run("--engine", "avx9", "--benchmark", "--seconds", "0")
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.stderr.split(b"\n")[0],
+                         b"warning: --engine avx9 is not one of " + names + b"; using the reference engine")
+        for known in ["ref", "fast", "evp"]:
+            with self.subTest(engine=known):
+                r = run("--engine", known, "--benchmark", "--seconds", "0")
+                self.assertNotIn(b"warning", r.stderr)
+
+
+class ConfigOption(CliTestCase):
+    """--config FILE: refusals name the file, the line and the key; status 2, nothing else said."""
+
+    def test_refusals(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "miner.conf")
+            for text, said in [
+                    (b"host=127.0.0.1\nport=3333\nthraeds=4\n", b"3: unknown key 'thraeds'"),
+                    (b"host=127.0.0.1:99999\n", b"1: host 127.0.0.1:99999: port 99999 is not in 1-65535"),
+                    (b"host=127.0.0.1\r\nport=70000\r\n", b"2: port 70000 is not in 1-65535")]:
+                with self.subTest(text=text):
+                    with open(path, "wb") as f:
+                        f.write(text)
+                    self.assertRun(run("--config", path, "--worker", "w"), 2, b"",
+                                   b"error: " + path.encode() + b":" + said + b"\n")
+            missing = os.path.join(d, "absent.conf")
+            self.assertRun(run("--config", missing), 2, b"",
+                           b"error: --config " + missing.encode() + b": cannot read the file\n")
+
+    def test_file_settings_complete_the_command_line(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "miner.conf")
+            with open(path, "wb") as f:
+                f.write(b"threads=1000\nwallet=w\nworker=x\n")
+            # The file gives a worker but no server; its thread count is said like the option's.
+            r = run("--config", path)
+            self.assertEqual(r.status, 2, r)
+            self.assertTrue(r.stderr.startswith(
+                b"warning: " + path.encode() + b":1: threads 1000 is above the maximum 256; using 256\n"), r)
+            self.assertTrue(r.stderr.endswith(INCOMPLETE), r)
+
+
 class BadConfigurationFiles(CliTestCase):
     """The wizard reads the file; garbage must leave it starting at step 1."""
 
