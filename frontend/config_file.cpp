@@ -1,20 +1,14 @@
 #include "frontend/config_file.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "api/api.h"
-#include "frontend/numbers.h"
 #include "frontend/options.h"
 #include "frontend/safe_copy.h"
 #include "frontend/server_address.h"
 #include "frontend/settings.h"
 #include "platform/paths.h"
-#include "stratum/credentials.h"
-#include "stratum/handshake.h"
 #include "stratum/network.h"
 
 namespace frontend {

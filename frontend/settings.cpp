@@ -19,8 +19,6 @@
 
 namespace frontend {
 
-bool apply_config_file(const char* path, RunOptions& o);  // config_file.cpp
-
 namespace {
 
 void refuse(const ValueSource& where, std::string_view value, const std::string& why) {

@@ -383,6 +383,12 @@ class ServiceWrapper(unittest.TestCase):
             ("api address; the token stays off the command line",
              {**base, "VORNMINER_THREADS": "1", "VORNMINER_API": "127.0.0.1:4068", "VORNMINER_API_TOKEN": "s3cret"},
              head + ["1", "--api", "127.0.0.1:4068"]),
+            ("a configuration file needs no server, worker or thread count",
+             {"VORNMINER_CONFIG": "/etc/vornminer/config.txt"}, ["--config", "/etc/vornminer/config.txt"]),
+            ("the configuration file comes first, so the variables override it",
+             {**base, "VORNMINER_CONFIG": "/c.txt", "VORNMINER_SUGGEST_DIFFICULTY": "0.5"},
+             ["--config", "/c.txt", "--url", "a.example:3333", "--worker", "w.rig",
+              "--suggest-difficulty", "0.5"]),
             ("the shipped example", shipped,
              ["--url", shipped["VORNMINER_URL"], "--worker", shipped["VORNMINER_WORKER"], "--threads", cpus]),
         ]
