@@ -163,6 +163,7 @@ bool apply_config_file(const char* path, RunOptions& o) {
     if (line == 0) continue;
     const ValueSource where{std::string(path) + ":" + std::to_string(line) + ": " + s.key, true, true};
     if (!apply_key(cfg, s, o, where)) return false;
+    o.given.set(setting_index(s));
   }
   if (lines[setting_index(*setting_for_key("host"))] || lines[setting_index(*setting_for_key("host2"))])
     o.servers_from_file = true;

@@ -65,7 +65,6 @@ void apply_tls_requests(const RunOptions& o) {
 
 RunOptions parse_run_options(int argc, char** argv) {
   RunOptions o;
-  SettingSet given;
   for (int i = 1; i < argc; ++i) {
     const char* written = argv[i];
     const char* inline_value = nullptr;
@@ -95,9 +94,9 @@ RunOptions parse_run_options(int argc, char** argv) {
       o.refused = true;
       return o;
     }
-    given.set(setting_index(*s));
+    o.given.set(setting_index(*s));
   }
-  set_command_line_settings(given);
+  set_command_line_settings(o.given);
   if (!apply_engine(o.engine)) o.refused = true;
   apply_tls_requests(o);
   return o;

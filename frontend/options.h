@@ -1,7 +1,14 @@
 // The second pass over the command line: run options into the settings.
 #pragma once
 
+#include <bitset>
+#include <cstddef>
+
 namespace frontend {
+
+// A set of settings, by index into the settings table (frontend/settings.h).
+inline constexpr size_t kMaxSettings = 64;
+using SettingSet = std::bitset<kMaxSettings>;
 
 // The entry point's local run values; the rest goes straight into the
 // process-wide settings (N, g_worker, g_password, g_tls_ca_path,
@@ -18,6 +25,7 @@ struct RunOptions {
   // and the program ends with status 2.
   bool refused = false;
   bool servers_from_file = false;  // the endpoints came from a --config file
+  SettingSet given;  // the settings the command line (and its --config files) set
   const char* engine = "fast";      // the --engine name given
   bool scheme_tls[2] = {false, false};  // a server written as stratum+ssl:// or stratum+tls://
 };

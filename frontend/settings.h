@@ -7,7 +7,6 @@
 // it by the unit tests. Main thread only, before any other thread starts.
 #pragma once
 
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -65,9 +64,6 @@ struct Setting {
 // The table, in the order of the file's keys (options are matched by name,
 // so their order does not matter).
 std::span<const Setting> settings();
-
-inline constexpr size_t kMaxSettings = 64;
-using SettingSet = std::bitset<kMaxSettings>;  // by index into settings()
 
 // The setting of a configuration key, or null.
 const Setting* setting_for_key(const char* key);

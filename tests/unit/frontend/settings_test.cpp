@@ -275,6 +275,24 @@ TEST_F(SettingsTest, ConfigFileRefusalsNameTheFileTheLineAndTheKey) {
   }
 }
 
+// The wizard's twelve keys replace the command line's; the later keys give
+// way to the same setting on the command line or in its --config file.
+TEST_F(SettingsTest, WizardRecordYieldsToTheCommandLineOnlyForTheLaterKeys) {
+  SavedConfig cfg;
+  std::memset(&cfg, 0, sizeof cfg);
+  for (const auto& [k, v] : kBaseKeys) store_key(cfg, *setting_for_key(k.c_str()), v.c_str());
+  store_key(cfg, *setting_for_key("api"), "127.0.0.1:1");
+  store_key(cfg, *setting_for_key("suggest_difficulty"), "0.5");
+  const std::string file = write("cli.conf", "api=127.0.0.1:2\n");
+  parse({"--url", "cli.example:9", "--worker", "c.w", "-t", "2", "--config", file, "--suggest-difficulty", "3"});
+  const int threads = apply_config(cfg);
+  EXPECT_EQ(threads, 1);
+  EXPECT_STREQ(stratum::N.ep[0].host, "pool.example");
+  EXPECT_STREQ(stratum::g_worker, "w.rig");
+  EXPECT_EQ(api::g_listen, "127.0.0.1:2");
+  EXPECT_DOUBLE_EQ(stratum::g_extensions.suggest_difficulty, 3.0);
+}
+
 // The service wrapper passes each variable of the table as its option (the
 // API token through the environment), and names no other.
 TEST_F(SettingsTest, ServiceWrapperListMatchesTheTable) {
