@@ -21,9 +21,14 @@ namespace frontend {
 
 namespace {
 
+// "error: --url h:0: port 0 is not in 1-65535"; without a value, "error:
+// miner.conf:1: host: no host".
 void refuse(const ValueSource& where, std::string_view value, const std::string& why) {
-  std::fprintf(stderr, "error: %s %.*s: %s\n", where.name.c_str(), static_cast<int>(value.size()), value.data(),
-               why.c_str());
+  if (value.empty())
+    std::fprintf(stderr, "error: %s: %s\n", where.name.c_str(), why.c_str());
+  else
+    std::fprintf(stderr, "error: %s %.*s: %s\n", where.name.c_str(), static_cast<int>(value.size()), value.data(),
+                 why.c_str());
 }
 
 bool all_digits(std::string_view text) {

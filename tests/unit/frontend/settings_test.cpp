@@ -257,6 +257,7 @@ TEST_F(SettingsTest, ConfigFileRefusalsNameTheFileTheLineAndTheKey) {
       {"host=a\r\nport=99999\r\n", "2: port 99999 is not in 1-65535"},
       {"wallet=w\nhost=127.0.0.1:99999\n", "2: host 127.0.0.1:99999: port 99999 is not in 1-65535"},
       {"host=a.example\n", "1: host a.example: no port (give it as host:port or in a port line)"},
+      {"host=\nport=1\n", "1: host: no host"},
       {"host=gopher://a:1\n",
        "1: host: 'gopher://' is not a scheme the miner speaks (in gopher://a:1); write the server as host:port, "
        "stratum+tcp://host:port, tcp://host:port, or stratum+ssl:// or stratum+tls:// for TLS"},
