@@ -121,6 +121,20 @@ int bech32_decode(const char* addr, char* hrp, uint8_t* values, size_t* count) {
   return kind;
 }
 
+const char* other_coin_of_hrp(const char* hrp) {
+  static constexpr struct {
+    const char* hrp;
+    const char* coin;
+  } kOtherCoins[] = {{"bc", "Bitcoin"},
+                     {"tb", "Bitcoin testnet"},
+                     {"bcrt", "Bitcoin regtest"},
+                     {"ltc", "Litecoin"},
+                     {"tltc", "Litecoin testnet"}};
+  for (const auto& c : kOtherCoins)
+    if (std::strcmp(hrp, c.hrp) == 0) return c.coin;
+  return nullptr;
+}
+
 int validate_vrc_address(const char* addr, int require_mainnet, char* err) {
   char hrp[kHrpBufferSize];
   uint8_t values[kMaxDataValues];

@@ -44,6 +44,12 @@ enum AddressCode : int {
 // a one-line reason written to err (160 bytes).
 int validate_vrc_address(const char* addr, int require_mainnet, char* err);
 
+// The coin whose addresses carry this (lowercased) HRP, for a warning when
+// one is given where a VornCoin address belongs: "Bitcoin" for bc,
+// "Bitcoin testnet" for tb, "Bitcoin regtest" for bcrt, "Litecoin" for ltc,
+// "Litecoin testnet" for tltc; null for any other.
+const char* other_coin_of_hrp(const char* hrp);
+
 // Probe commands: one address (status 0 valid, 1 not), and the built-in vectors.
 int run_validate_address(const char* addr);
 int run_address_test(const char* unused);

@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "frontend/settings.h"
 
 #include "address/bech32.h"
 #include "mining/probes.h"
@@ -15,6 +18,8 @@
 namespace frontend {
 
 namespace {
+
+std::string probe_help();
 
 int run_help(const char*) {
   std::fputs(
@@ -31,6 +36,9 @@ int run_help(const char*) {
       "\nWhile running (either launch form), commands on stdin control a live session:\n"
       "  PAUSE | RESUME | STOP | RESTART | THREADS <n>\n",
       stdout);
+  std::fputs(further_options_help().c_str(), stdout);
+  std::fputs(probe_help().c_str(), stdout);
+  std::fputs("See vornminer(1) for the rest.\n", stdout);
   return 0;
 }
 
@@ -44,29 +52,57 @@ struct Command {
   const char* short_name;  // whole-argument alias, or null
   bool needs_value;
   int (*run)(const char* value);
+  // For the help text's list: the value's name and what the command does;
+  // help null for a command the usage lines name.
+  const char* value_name;
+  const char* help;
 };
 
 const Command kCommands[] = {
-    {"--help", "-h", false, run_help},
-    {"--version", "-v", false, run_version},
-    {"--selftest", nullptr, false, mining::run_selftest},
-    {"--engine-check", nullptr, false, mining::run_engine_check},
-    {"--compact-test", nullptr, false, mining::run_compact_test},
-    {"--diff-target", nullptr, true, mining::run_diff_target},
-    {"--target-test", nullptr, false, mining::run_target_test},
-    {"--json-fuzz-file", nullptr, true, stratum::run_json_fuzz_file},
-    {"--header-test", nullptr, false, mining::run_header_test},
-    {"--nonce-test", nullptr, false, mining::run_nonce_test},
-    {"--address-test", nullptr, false, address::run_address_test},
-    {"--validate-address", nullptr, true, address::run_validate_address},
-    {"--test-hex", nullptr, true, mining::run_test_hex},
-    {"--test-dsha", nullptr, true, mining::run_test_dsha},
-    {"--test-hexfile", nullptr, true, mining::run_test_hexfile},
-    {"--test-dshafile", nullptr, true, mining::run_test_dshafile},
-    {"--kernel-check", nullptr, false, mining::run_kernel_check},
+    {"--help", "-h", false, run_help, nullptr, nullptr},
+    {"--version", "-v", false, run_version, nullptr, nullptr},
+    {"--selftest", nullptr, false, mining::run_selftest, nullptr, nullptr},
+    {"--engine-check", nullptr, false, mining::run_engine_check, "", "cross-check the hashing engines"},
+    {"--compact-test", nullptr, false, mining::run_compact_test, "", "the compact-target table"},
+    {"--diff-target", nullptr, true, mining::run_diff_target, "<d>", "the share target of a difficulty"},
+    {"--target-test", nullptr, false, mining::run_target_test, "", "the target test set"},
+    {"--json-fuzz-file", nullptr, true, stratum::run_json_fuzz_file, "<file>", "parse a corpus of pool lines"},
+    {"--header-test", nullptr, false, mining::run_header_test, "", "hash headers read from stdin"},
+    {"--nonce-test", nullptr, false, mining::run_nonce_test, "", "the nonce partition and rollover"},
+    {"--address-test", nullptr, false, address::run_address_test, nullptr, nullptr},
+    {"--validate-address", nullptr, true, address::run_validate_address, nullptr, nullptr},
+    {"--test-hex", nullptr, true, mining::run_test_hex, "<hex>", "SHA-256 of hex bytes"},
+    {"--test-dsha", nullptr, true, mining::run_test_dsha, "<hex>", "SHA-256d of hex bytes"},
+    {"--test-hexfile", nullptr, true, mining::run_test_hexfile, "<file>", "SHA-256 of a file of hex"},
+    {"--test-dshafile", nullptr, true, mining::run_test_dshafile, "<file>", "SHA-256d of a file of hex"},
+    {"--kernel-check", nullptr, false, mining::run_kernel_check, "",
+     "the scanning kernels this CPU runs, each checked"},
 };
 
+// The commands the usage lines leave out, one line each, aligned with the
+// further options.
+std::string probe_help() {
+  std::string out;
+  for (const Command& c : kCommands) {
+    if (!c.help) continue;
+    std::string left = c.name;
+    if (c.value_name[0]) left.append(" ").append(c.value_name);
+    out.append(help_line(left, c.help));
+  }
+  return out;
+}
+
 }  // namespace
+
+bool is_first_pass_command(const char* arg, bool* needs_value) {
+  for (const Command& c : kCommands) {
+    if (std::strcmp(arg, c.name) == 0 || (c.short_name && std::strcmp(arg, c.short_name) == 0)) {
+      *needs_value = c.needs_value;
+      return true;
+    }
+  }
+  return false;
+}
 
 bool run_first_command(int argc, char** argv, int* status) {
   for (int i = 1; i < argc; ++i) {

@@ -8,4 +8,8 @@ namespace frontend {
 // *status. Returns false when the line holds none.
 bool run_first_command(int argc, char** argv, int* status);
 
+// Whether arg names a command of the first pass; *needs_value tells whether
+// it takes a value.
+bool is_first_pass_command(const char* arg, bool* needs_value);
+
 }  // namespace frontend

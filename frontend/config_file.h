@@ -4,9 +4,15 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 
+#include "frontend/options.h"
+
 namespace frontend {
+
+inline constexpr size_t kMoreKeys = 8;
+inline constexpr size_t kMoreWidth = 256;
 
 // One configuration as the wizard collects it and the file stores it. Text
 // fields are NUL-terminated; a longer value is cut to the width minus one.
@@ -18,16 +24,15 @@ struct SavedConfig {
   char worker[128];      // worker name, sent as wallet.worker
   char cpu_profile[16];  // "eco", "balanced", ...; shown and saved only
   char password[128];    // pool password, kept in plain text (file is 0600)
-  char api[160];         // monitoring API HOST:PORT, empty when off
-  char api_token[256];   // the API's bearer token, empty when none
-  char suggest_difficulty[32];  // mining.suggest_difficulty after the authorize, empty when none
   int32_t port;          // primary port
   int32_t port2;         // failover port, 0 when there is none
   int32_t threads;       // worker threads
   int32_t tls;           // nonzero: TLS to the primary
   int32_t tls2;          // nonzero: TLS to the failover server
-  int32_t version_rolling;       // nonzero: ask the pool for version rolling
-  int32_t extranonce_subscribe;  // nonzero: ask the pool for extranonce changes
+  // The keys beyond the wizard's twelve (api, api_token, suggest_difficulty,
+  // ...), as the file writes them, each in the slot its place in the
+  // settings table gives it (frontend/settings.h); empty when not set.
+  char more[kMoreKeys][kMoreWidth];
 };
 
 inline constexpr size_t kConfigDirSize = 400;
@@ -48,19 +53,36 @@ int config_file_path(char* buf);
 // repeated key overwrites the earlier value.
 void read_config(SavedConfig& cfg);
 
+// The line number of each key a file held (its last line for a repeated
+// key), by index into settings().
+using KeyLines = std::array<int, 64>;
+
+// The same reader on any file. With lines given, an unknown key is refused
+// ("error: FILE:LINE: unknown key 'KEY'" on stderr) and each key's line is
+// noted. False when the file cannot be opened or a key was refused.
+bool read_config_file(const char* path, SavedConfig& cfg, KeyLines* lines);
+
 // A server to connect to: host non-empty and port above 0.
 bool config_usable(const SavedConfig& cfg);
 // Worth offering for reuse: usable and with a wallet.
 bool config_offered(const SavedConfig& cfg);
 
-// Writes all twelve keys, then api and api_token when they are set,
-// replacing the file in one step, and reports on standard output ("Saved to
-// ..." or why it could not). 1 when saved.
+// Writes the twelve keys of the wizard, then each later key that is set, in
+// the order of the settings table, replacing the file in one step, and
+// reports on standard output ("Saved to ..." or why it could not). 1 when
+// saved.
 int save_config(const SavedConfig& cfg);
 
 // Turns the record into the run settings (N.ep, N.ep_count, g_worker,
-// g_password; api::g_listen and api::g_token when set in the record and not
-// on the command line) and returns the thread count, brought into 1..256.
+// g_password from the twelve keys; the later keys where the command line did
+// not give the same setting) and returns the thread count, brought into
+// 1..256.
 int apply_config(const SavedConfig& cfg);
+
+// --config FILE: reads the file with read_config_file and applies the keys it
+// holds to the run settings at that point of the command line, checked like
+// the options (messages name the file, the line and the key). False when it
+// cannot be read or a value is refused.
+bool apply_config_file(const char* path, RunOptions& o);
 
 }  // namespace frontend

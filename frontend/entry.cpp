@@ -30,7 +30,7 @@ int run_main(int argc, char** argv) {
   RunOptions options;
   if (argc > 1) {
     options = parse_run_options(argc, argv);
-    if (options.engine_unavailable) return 2;
+    if (options.refused) return 2;
   } else {
     apply_engine("fast");
   }

@@ -1,7 +1,14 @@
 // The second pass over the command line: run options into the settings.
 #pragma once
 
+#include <bitset>
+#include <cstddef>
+
 namespace frontend {
+
+// A set of settings, by index into the settings table (frontend/settings.h).
+inline constexpr size_t kMaxSettings = 64;
+using SettingSet = std::bitset<kMaxSettings>;
 
 // The entry point's local run values; the rest goes straight into the
 // process-wide settings (N, g_worker, g_password, g_tls_ca_path,
@@ -13,20 +20,31 @@ struct RunOptions {
   bool benchmark = false;
   bool tls = false;         // primary TLS request
   bool tls2 = false;        // secondary TLS request
-  bool engine_unavailable = false;  // --engine named a kernel this CPU cannot run
+  // An option's value was refused (a port outside 1..65535, a --config file
+  // with a bad line, a kernel this CPU cannot run): the reason has been said,
+  // and the program ends with status 2.
+  bool refused = false;
+  bool servers_from_file = false;  // the endpoints came from a --config file
+  SettingSet given;  // the settings the command line (and its --config files) set
   const char* engine = "fast";      // the --engine name given
   bool scheme_tls[2] = {false, false};  // a server written as stratum+ssl:// or stratum+tls://
 };
 
-// Reads the run options (left to right; unrecognised arguments and options
-// missing their value are skipped silently) and copies the TLS requests into
-// the endpoints afterwards. Besides the long names, -o (a server, like
-// --url), -u, -p and -t are taken, and every long option that takes a value
-// also as --name=value.
+// Reads the run options of the settings table (left to right) and copies the
+// TLS requests into the endpoints afterwards. Besides the long names, -o (a
+// server, like --url), -u, -p and -t are taken, and every long option that
+// takes a value also as --name=value. An unrecognised argument, and an
+// option missing its value, is skipped with a warning line; a refused value
+// stops the pass (RunOptions::refused).
 RunOptions parse_run_options(int argc, char** argv);
 
+// Copies the TLS requests (the flags and the servers' schemes) into the
+// configured endpoints.
+void apply_tls_requests(const RunOptions& o);
+
 // Sets the workers' engine from an --engine name ("fast" when none was
-// given). False, after saying why, for a kernel this CPU cannot run.
+// given); a name the miner does not know gets the reference engine and a
+// warning. False, after saying why, for a kernel this CPU cannot run.
 bool apply_engine(const char* name);
 
 // The engine name apply_engine was last given ("fast" before that).

@@ -83,6 +83,20 @@ void print_banner(int threads) {
 void warn_about_wallet(const char* worker) {
   const char* dot = std::strchr(worker, '.');
   const std::string wallet = dot ? std::string(worker, static_cast<size_t>(dot - worker)) : std::string(worker);
+  // An address of another coin, decoded whole (an account name that merely
+  // begins "bc1" is left alone).
+  char hrp[address::kHrpBufferSize];
+  uint8_t values[address::kMaxDataValues];
+  size_t count = 0;
+  if (address::bech32_decode(wallet.c_str(), hrp, values, &count) != address::kNotDecodable) {
+    if (const char* coin = address::other_coin_of_hrp(hrp)) {
+      std::fprintf(stderr,
+                   "warning: the wallet address in the worker name is a %s address, not a VornCoin one: %s; "
+                   "mining starts anyway, but check it: rewards sent to it may be lost\n",
+                   coin, wallet.c_str());
+      return;
+    }
+  }
   std::string lower;
   for (char c : wallet) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower.rfind("vrc1", 0) != 0 && lower.rfind("tvrc1", 0) != 0) return;  // an account name, say

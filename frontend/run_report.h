@@ -24,7 +24,8 @@ void print_banner(int threads);
 
 // When the part of the worker name before its first "." looks like one of
 // the coin's addresses (vrc1... or tvrc1...) but fails the offline check, a
-// warning with the reason. Mining still starts: pools may use account names.
+// warning with the reason; likewise when it is an address of another coin
+// (Bitcoin, Litecoin). Mining still starts: pools may use account names.
 void warn_about_wallet(const char* worker);
 
 // The end-of-run line: run time, the share counts, blocks, the average hash

@@ -10,12 +10,13 @@ INCOMPLETE = golden("incomplete", "stderr")
 
 
 class BadOptionValues(CliTestCase):
-    def test_options_without_values_are_skipped(self):
+    def test_options_without_values_are_skipped_with_a_warning(self):
         for option in ["--url", "--url2", "--worker", "--password", "--threads", "--difficulty",
-                       "--seconds", "--engine", "--tls-ca", "--mode", "--diff-target", "--test-hex",
+                       "--seconds", "--engine", "--tls-ca", "--mode", "--config", "--diff-target", "--test-hex",
                        "--validate-address", "--json-fuzz-file", "--test-hexfile"]:
             with self.subTest(option=option):
-                self.assertRun(run(option), 2, b"", INCOMPLETE)
+                self.assertRun(run(option), 2, b"",
+                               b"warning: option %s needs a value; ignored\n" % option.encode() + INCOMPLETE)
 
     def test_absurd_numbers_are_clamped(self):
         # A thread count far beyond int is clamped like any other large count.
@@ -37,11 +38,18 @@ class BadOptionValues(CliTestCase):
                 self.assertRun(run("--difficulty", value, "--worker", "w"), 2, b"", INCOMPLETE)
 
     def test_url_values(self):
-        cases = [(":", b""), ("::::", b""), ("host:99999999999999999999", b""), ("h" * 100000 + ":1", b""),
+        cases = [(":1", b""), ("h" * 100000 + ":1", b""),
                  ("no-colon", b"--url expects host:port\n"), ("", b"--url expects host:port\n")]
         for value, err in cases:
             with self.subTest(value=value[:20]):
                 self.assertRun(run("--url", value), 2, b"", err + INCOMPLETE)
+        # A port outside 1-65535 is refused when read: one line, no incomplete-configuration lines.
+        for value, err in [(":", b"error: --url :: the port is missing\n"),
+                           ("::::", b"error: --url ::::: the port is missing\n"),
+                           ("host:99999999999999999999",
+                            b"error: --url host:99999999999999999999: port 99999999999999999999 is not in 1-65535\n")]:
+            with self.subTest(value=value):
+                self.assertRun(run("--url", value, "--worker", "w"), 2, b"", err)
 
     def test_over_long_texts(self):
         huge = "x" * 120000
@@ -77,6 +85,62 @@ class BadOptionValues(CliTestCase):
             with open(nul, "wb") as f:
                 f.write(b"0011\x0022334")
             self.assertRun(run("--test-hexfile", nul), 2, b"", b"invalid hex at pos 4\n")
+
+
+class IgnoredArguments(CliTestCase):
+    def test_one_warning_line_per_ignored_argument(self):
+        r = run("--theads", "2", "--frobnicate", "-x", "--wizzard", "--tls=1", "--threads")
+        self.assertRun(r, 2, b"", b"warning: unknown option --theads ignored\n"
+                                  b"warning: unexpected argument 2 ignored\n"
+                                  b"warning: unknown option --frobnicate ignored\n"
+                                  b"warning: unknown option -x ignored\n"
+                                  b"warning: unknown option --wizzard ignored\n"
+                                  b"warning: unknown option --tls=1 ignored\n"
+                                  b"warning: option --threads needs a value; ignored\n" + INCOMPLETE)
+
+    def test_unknown_engine_names_the_engines_and_uses_the_reference_one(self):
+        kernels = [line.split()[1] for line in run("--kernel-check").stdout.decode().splitlines()[:-1]]
+        names = ", ".join(["fast", "ref", "evp", *kernels]).encode()
+        r = run("--engine", "avx9", "--benchmark", "--seconds", "0")
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.stderr.split(b"\n")[0],
+                         b"warning: --engine avx9 is not one of " + names + b"; using the reference engine")
+        for known in ["ref", "fast", "evp"]:
+            with self.subTest(engine=known):
+                r = run("--engine", known, "--benchmark", "--seconds", "0")
+                self.assertNotIn(b"warning", r.stderr)
+
+
+class ConfigOption(CliTestCase):
+    """--config FILE: refusals name the file, the line and the key; status 2, nothing else said."""
+
+    def test_refusals(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "miner.conf")
+            for text, said in [
+                    (b"host=127.0.0.1\nport=3333\nthraeds=4\n", b"3: unknown key 'thraeds'"),
+                    (b"host=127.0.0.1:99999\n", b"1: host 127.0.0.1:99999: port 99999 is not in 1-65535"),
+                    (b"host=127.0.0.1\r\nport=70000\r\n", b"2: port 70000 is not in 1-65535")]:
+                with self.subTest(text=text):
+                    with open(path, "wb") as f:
+                        f.write(text)
+                    self.assertRun(run("--config", path, "--worker", "w"), 2, b"",
+                                   b"error: " + path.encode() + b":" + said + b"\n")
+            missing = os.path.join(d, "absent.conf")
+            self.assertRun(run("--config", missing), 2, b"",
+                           b"error: --config " + missing.encode() + b": cannot read the file\n")
+
+    def test_file_settings_complete_the_command_line(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "miner.conf")
+            with open(path, "wb") as f:
+                f.write(b"threads=1000\nwallet=w\nworker=x\n")
+            # The file gives a worker but no server; its thread count is said like the option's.
+            r = run("--config", path)
+            self.assertEqual(r.status, 2, r)
+            self.assertTrue(r.stderr.startswith(
+                b"warning: " + path.encode() + b":1: threads 1000 is above the maximum 256; using 256\n"), r)
+            self.assertTrue(r.stderr.endswith(INCOMPLETE), r)
 
 
 class BadConfigurationFiles(CliTestCase):

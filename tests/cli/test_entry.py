@@ -25,15 +25,17 @@ class HelpAndVersion(CliTestCase):
         self.assertGolden(run("--version", "--help"), "version", 0)
 
     def test_command_needing_a_value_is_not_run_without_one(self):
-        # --diff-target last on the line is an unrecognised argument: incomplete run command.
-        self.assertGolden(run("--diff-target"), "incomplete", 2)
+        # --diff-target last on the line is skipped with a warning: incomplete run command.
+        self.assertRun(run("--diff-target"), 2, b"",
+                       b"warning: option --diff-target needs a value; ignored\n" + golden("incomplete", "stderr"))
 
 
 class UnrecognisedArguments(CliTestCase):
     def test_near_misses_are_ordinary_arguments(self):
-        for arg in ["-help", "--HELP", "-vv", "--bogus", "--validate-address"]:
+        for arg in ["-help", "--HELP", "-vv", "--bogus"]:
             with self.subTest(arg=arg):
-                self.assertGolden(run(arg), "incomplete", 2)
+                self.assertRun(run(arg), 2, b"",
+                               b"warning: unknown option %s ignored\n" % arg.encode() + golden("incomplete", "stderr"))
 
 
 class RequiredOptions(CliTestCase):
@@ -52,22 +54,29 @@ class RequiredOptions(CliTestCase):
         self.assertRun(r, 2, b"", golden("incomplete", "stderr"))
 
     def test_password_without_value_is_skipped(self):
-        self.assertGolden(run("--worker", "w", "--password"), "incomplete", 2)
+        self.assertRun(run("--worker", "w", "--password"), 2, b"",
+                       b"warning: option --password needs a value; ignored\n" + golden("incomplete", "stderr"))
 
 
 class ThreadCount(CliTestCase):
     def test_oversubscription_warning_names_the_clamped_count(self):
         r = run("--threads", "1000")
         self.assertEqual(r.status, 2)
-        first = r.stderr.split(b"\n")[0]
-        self.assertRegex(first.decode(),
+        first, second = r.stderr.split(b"\n")[:2]
+        self.assertEqual(first, b"warning: --threads 1000 is above the maximum 256; using 256")
+        self.assertRegex(second.decode(),
                          r"^warning: --threads 256 exceeds \d+ detected logical CPU\(s\); "
                          r"oversubscription will slow down, not speed up, hashing$")
 
-    def test_small_and_invalid_counts_give_one_thread_without_warning(self):
-        for value in ["0", "abc", "-5", "1"]:
-            with self.subTest(value=value):
-                self.assertGolden(run("--threads", value), "incomplete", 2)
+    def test_small_and_invalid_counts_give_one_thread_with_a_warning(self):
+        for args, said in [(["--threads", "0"], b"--threads 0 is not a thread count; using 1"),
+                           (["--threads", "abc"], b"--threads abc is not a thread count; using 1"),
+                           (["-t", "abc"], b"-t abc is not a thread count; using 1"),
+                           (["--threads=-5"], b"--threads -5 is not a thread count; using 1"),
+                           (["--threads", "1"], None)]:
+            with self.subTest(args=args):
+                warning = b"warning: " + said + b"\n" if said else b""
+                self.assertRun(run(*args), 2, b"", warning + golden("incomplete", "stderr"))
 
 
 class NoArguments(CliTestCase):

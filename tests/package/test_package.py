@@ -243,8 +243,8 @@ class ManualPage(unittest.TestCase):
 
     def test_every_option_command_and_key_has_an_entry(self):
         entries = man_entries(MAN_SOURCE.read_text())
-        options = names_in("frontend/options.cpp", r'\{"(--[a-z0-9-]+)", (?:nullptr|"-[a-z]")') | names_in(
-            "frontend/options.cpp", r'\{"--[a-z0-9-]+", "(-[a-z])"') | {
+        options = names_in("frontend/settings.cpp", r'\{"(--[a-z0-9-]+)", (?:nullptr|"-[a-z]")') | names_in(
+            "frontend/settings.cpp", r'\{"--[a-z0-9-]+", "(-[a-z])"') | {
             "--mode", "--url", "--url2", "--worker", "--password", "--threads", "--difficulty",
             "--engine", "--affinity", "--no-affinity", "--tls", "--tls2", "--tls-ca", "--wizard",
             "--benchmark", "--seconds", "--help", "-h", "--version", "-v"}
@@ -252,7 +252,8 @@ class ManualPage(unittest.TestCase):
             "fast", "shani", "avx2", "sse2", "scalar", "evp", "ref"}
         probes = names_in("frontend/commands.cpp", r'\{"(--[a-z0-9-]+)", (?:nullptr|"-[a-z]")') - {
             "--help", "--version"}
-        keys = names_in("frontend/config_file.cpp", r'\{"([a-z_0-9]+)", (?:cfg\.|&cfg\.)')
+        keys = names_in("frontend/settings.cpp",
+                        r'\{(?:"--[a-z0-9-]+"|nullptr), (?:"-[a-z]"|nullptr), (?:true|false), "([a-z_0-9]+)"')
         self.assertEqual(len(keys), 17, keys)
         environment = names_in("frontend/config_file.cpp", r'env_value\("([A-Z_]+)"\)') | names_in(
             "frontend/wizard.cpp", r'env_value\("([A-Z_]+)"\)')
@@ -382,6 +383,12 @@ class ServiceWrapper(unittest.TestCase):
             ("api address; the token stays off the command line",
              {**base, "VORNMINER_THREADS": "1", "VORNMINER_API": "127.0.0.1:4068", "VORNMINER_API_TOKEN": "s3cret"},
              head + ["1", "--api", "127.0.0.1:4068"]),
+            ("a configuration file needs no server, worker or thread count",
+             {"VORNMINER_CONFIG": "/etc/vornminer/config.txt"}, ["--config", "/etc/vornminer/config.txt"]),
+            ("the configuration file comes first, so the variables override it",
+             {**base, "VORNMINER_CONFIG": "/c.txt", "VORNMINER_SUGGEST_DIFFICULTY": "0.5"},
+             ["--config", "/c.txt", "--url", "a.example:3333", "--worker", "w.rig",
+              "--suggest-difficulty", "0.5"]),
             ("the shipped example", shipped,
              ["--url", shipped["VORNMINER_URL"], "--worker", shipped["VORNMINER_WORKER"], "--threads", cpus]),
         ]

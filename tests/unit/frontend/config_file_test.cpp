@@ -18,6 +18,8 @@
 #include "api/api.h"
 #include "stratum/credentials.h"
 #include "stratum/network.h"
+#include "frontend/settings.h"
+#include "command_line.h"
 
 namespace frontend {
 namespace {
@@ -413,7 +415,7 @@ namespace frontend {
 namespace {
 
 // The API keys: written after the twelve only when set, read back, and
-// applied unless the command line already named an API.
+// applied unless the command line gave the same option.
 TEST_F(ConfigFileTest, ApiKeysAreWrittenOnlyWhenSetAndTheCommandLineWins) {
   const struct {
     const char* api;
@@ -425,8 +427,8 @@ TEST_F(ConfigFileTest, ApiKeysAreWrittenOnlyWhenSetAndTheCommandLineWins) {
                {"[::1]:4068", "s3cret", "api=[::1]:4068\napi_token=s3cret\n"}};
   for (const auto& c : cases) {
     SavedConfig cfg = sample();
-    std::strcpy(cfg.api, c.api);
-    std::strcpy(cfg.api_token, c.token);
+    store_key(cfg, *setting_for_key("api"), c.api);
+    store_key(cfg, *setting_for_key("api_token"), c.token);
     save(cfg);
     EXPECT_EQ(file_bytes(), std::string(kSampleText) + c.tail) << c.api << " " << c.token;
     SavedConfig back;
@@ -435,20 +437,22 @@ TEST_F(ConfigFileTest, ApiKeysAreWrittenOnlyWhenSetAndTheCommandLineWins) {
   }
 
   SavedConfig cfg = sample();
-  std::strcpy(cfg.api, "127.0.0.1:4068");
-  std::strcpy(cfg.api_token, "from-file");
+  store_key(cfg, *setting_for_key("api"), "127.0.0.1:4068");
+  store_key(cfg, *setting_for_key("api_token"), "from-file");
   api::g_listen.clear();
   api::g_token.clear();
+  CommandLine command_line;
+  command_line.parse({});
   apply_config(cfg);
   EXPECT_EQ(api::g_listen, "127.0.0.1:4068");
   EXPECT_EQ(api::g_token, "from-file");
-  api::g_listen = "::1:9000";
-  api::g_token = "from-command-line";
+  command_line.parse({"--api", "::1:9000", "--api-token", "from-command-line"});
   apply_config(cfg);
   EXPECT_EQ(api::g_listen, "::1:9000");
   EXPECT_EQ(api::g_token, "from-command-line");
   api::g_listen.clear();
   api::g_token.clear();
+  command_line.parse({});
 }
 
 }  // namespace

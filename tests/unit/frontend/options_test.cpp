@@ -37,12 +37,12 @@ class RunOptionsTest : public ::testing::Test {
 };
 
 TEST_F(RunOptionsTest, UrlSplitsAtTheLastColon) {
-  parse({"--url", "::1:3333", "--url2", "pool.example:0"});
+  parse({"--url", "::1:3333", "--url2", "pool.example:65535"});
   ASSERT_EQ(stratum::N.ep_count, 2);
   EXPECT_STREQ(stratum::N.ep[0].host, "::1");
   EXPECT_EQ(stratum::N.ep[0].port, 3333);
   EXPECT_STREQ(stratum::N.ep[1].host, "pool.example");
-  EXPECT_EQ(stratum::N.ep[1].port, 0);
+  EXPECT_EQ(stratum::N.ep[1].port, 65535);
 }
 
 TEST_F(RunOptionsTest, FirstUrlOfEitherKindIsThePrimaryAndAThirdIsDropped) {
@@ -52,11 +52,33 @@ TEST_F(RunOptionsTest, FirstUrlOfEitherKindIsThePrimaryAndAThirdIsDropped) {
   EXPECT_STREQ(stratum::N.ep[1].host, "a");
 }
 
-TEST_F(RunOptionsTest, EmptyHostAndJunkPortAreAcceptedHere) {
-  parse({"--url", ":abc"});
-  ASSERT_EQ(stratum::N.ep_count, 1);
-  EXPECT_STREQ(stratum::N.ep[0].host, "");
-  EXPECT_EQ(stratum::N.ep[0].port, 0);
+// A port is checked when the option is read: one line, and the pass stops
+// (status 2); an empty host is left to the connection to refuse.
+TEST_F(RunOptionsTest, PortsOutside1To65535AreRefusedWhenRead) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;  // empty: accepted
+  } cases[] = {
+      {{"--url", ":1"}, ""},
+      {{"--url", "h:65535"}, ""},
+      {{"--url", "127.0.0.1:99999"}, "error: --url 127.0.0.1:99999: port 99999 is not in 1-65535\n"},
+      {{"-o", "h:0"}, "error: -o h:0: port 0 is not in 1-65535\n"},
+      {{"--url", "a:1", "--url2", "[::1]:70000"}, "error: --url2 [::1]:70000: port 70000 is not in 1-65535\n"},
+      {{"--url=h:abc"}, "error: --url h:abc: port abc is not in 1-65535\n"},
+      {{"--url", "h:3333x"}, "error: --url h:3333x: port 3333x is not in 1-65535\n"},
+      {{"--url", "h:"}, "error: --url h:: the port is missing\n"},
+      {{"--url", "h:099999999999"}, "error: --url h:099999999999: port 099999999999 is not in 1-65535\n"},
+      {{"--api", "127.0.0.1:99999"},
+       "error: --api expects HOST:PORT with an IP address as HOST, not '127.0.0.1:99999'\n"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    testing::internal::CaptureStderr();
+    const RunOptions o = parse(c.args);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, c.said) << c.args.back();
+    EXPECT_EQ(o.refused, c.said[0] != '\0') << c.args.back();
+  }
 }
 
 TEST_F(RunOptionsTest, LongHostIsCutTo127) {

@@ -1,0 +1,504 @@
+#include "frontend/settings.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "api/api.h"
+#include "frontend/numbers.h"
+#include "frontend/safe_copy.h"
+#include "frontend/server_address.h"
+#include "mining/sha256d.h"
+#include "mining/workers.h"
+#include "platform/cpu.h"
+#include "stratum/credentials.h"
+#include "stratum/handshake.h"
+#include "stratum/network.h"
+
+namespace frontend {
+
+namespace {
+
+// "error: --url h:0: port 0 is not in 1-65535"; without a value, "error:
+// miner.conf:1: host: no host".
+void refuse(const ValueSource& where, std::string_view value, const std::string& why) {
+  if (value.empty())
+    std::fprintf(stderr, "error: %s: %s\n", where.name.c_str(), why.c_str());
+  else
+    std::fprintf(stderr, "error: %s %.*s: %s\n", where.name.c_str(), static_cast<int>(value.size()), value.data(),
+                 why.c_str());
+}
+
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// --url / --url2 / -o: the first fills the primary slot, the next the
+// secondary; a third is dropped silently. Servers given after a --config
+// file replace the file's.
+bool add_endpoint(RunOptions& o, const ValueSource& where, const char* value) {
+  stratum::NetworkRecord& n = stratum::N;
+  if (o.servers_from_file) {
+    n.ep_count = 0;
+    o.scheme_tls[0] = o.scheme_tls[1] = false;
+    o.servers_from_file = false;
+  }
+  if (n.ep_count >= 2) return true;
+  const ServerParse parse = parse_server(value);
+  if (!parse.server) {
+    // "--url expects host:port" also for --url2, as it always was.
+    const std::string name = where.name == "--url2" ? "--url" : where.name;
+    std::fprintf(stderr, "%s\n", server_error_text(parse, name, value).c_str());
+    return true;
+  }
+  if (!check_port(where, value, parse.server->port.c_str())) return false;
+  stratum::Endpoint& ep = n.ep[n.ep_count];
+  safe_copy(ep.host, sizeof ep.host, parse.server->host.c_str());
+  ep.port = decimal_int(parse.server->port.c_str());
+  o.scheme_tls[n.ep_count] = parse.server->tls;
+  ++n.ep_count;
+  return true;
+}
+
+// A time limit in whole seconds, brought into 1 second to 1 day.
+int read_seconds(const char* value) {
+  const int s = decimal_int(value);
+  return s < 1 ? 1 : (s > 86400 ? 86400 : s);
+}
+
+bool no_effect(RunOptions&, const ValueSource&, const char*) { return true; }
+bool apply_nothing(const SavedConfig&, RunOptions&, const ValueSource&) { return true; }
+
+// --- the record's side of the keys that need more than their own text ---
+
+// A server of the file into a run slot: the host field may be written the
+// way pools print servers (a scheme, brackets, its own port).
+bool apply_server(const char* field, int32_t port_key, int slot, RunOptions& o, const ValueSource& where) {
+  std::string host;
+  int port = port_key;
+  bool tls = false;
+  stratum::Endpoint& ep = stratum::N.ep[slot];
+  if (!read_host_field(field, &host, &port, &tls)) {
+    const std::string line = server_error_text(parse_server(field), where.name, field);
+    if (where.strict) {
+      std::fprintf(stderr, "error: %s\n", line.c_str());
+      return false;
+    }
+    // The wizard's file: said, and kept as written; it will not connect.
+    std::fprintf(stderr, "%s\n", line.c_str());
+    safe_copy(ep.host, sizeof ep.host, field);
+    ep.port = port_key;
+    o.scheme_tls[slot] = false;
+    return true;
+  }
+  if (where.strict) {
+    if (host.empty()) {
+      refuse(where, field, "no host");
+      return false;
+    }
+    if (port_key <= 0) {
+      const std::optional<HostPort> own = split_host_port(field);
+      if (!own || port <= 0) {
+        refuse(where, field, "no port (give it as host:port or in a port line)");
+        return false;
+      }
+      if (!check_port(where, field, std::string(own->port).c_str())) return false;
+    }
+  }
+  safe_copy(ep.host, sizeof ep.host, host.c_str());
+  ep.port = port;
+  o.scheme_tls[slot] = tls;
+  return true;
+}
+
+bool apply_primary(const SavedConfig& cfg, RunOptions& o, const ValueSource& where) {
+  if (!apply_server(cfg.host, cfg.port, 0, o, where)) return false;
+  if (stratum::N.ep_count < 1) stratum::N.ep_count = 1;
+  return true;
+}
+
+// An empty host2 means no secondary server.
+bool apply_secondary(const SavedConfig& cfg, RunOptions& o, const ValueSource& where) {
+  stratum::NetworkRecord& n = stratum::N;
+  if (cfg.host2[0] == '\0') {
+    if (n.ep_count > 1) n.ep_count = 1;
+    return true;
+  }
+  const int slot = n.ep_count >= 1 ? 1 : 0;
+  if (!apply_server(cfg.host2, cfg.port2, slot, o, where)) return false;
+  n.ep_count = slot + 1;
+  return true;
+}
+
+// port and port2: 0 (or none) lets the host's own ":port" count.
+bool apply_port_key(const ValueSource& where, int32_t port) {
+  if (!where.strict || (port >= 0 && port <= 65535)) return true;
+  std::fprintf(stderr, "error: %s %d is not in 1-65535\n", where.name.c_str(), port);
+  return false;
+}
+
+bool apply_worker(const SavedConfig& cfg, RunOptions&, const ValueSource&) {
+  std::snprintf(stratum::g_worker, sizeof stratum::g_worker, "%s.%s", cfg.wallet, cfg.worker);
+  return true;
+}
+
+bool apply_threads(const SavedConfig& cfg, RunOptions& o, const ValueSource& where) {
+  if (!where.strict) {
+    o.threads = clamp_threads(cfg.threads);
+    return true;
+  }
+  o.threads = read_thread_count(where, std::to_string(cfg.threads).c_str());
+  return true;
+}
+
+bool apply_password(const SavedConfig& cfg, RunOptions&, const ValueSource&) {
+  safe_copy(stratum::g_password, sizeof stratum::g_password, cfg.password[0] != '\0' ? cfg.password : "x");
+  return true;
+}
+
+#define TEXT_FIELD(member) [](SavedConfig& c) { return RecordField{c.member, sizeof c.member, nullptr}; }
+#define NUMBER_FIELD(member) [](SavedConfig& c) { return RecordField{nullptr, 0, &c.member}; }
+
+constexpr Setting kSettings[] = {
+    // The twelve keys of the wizard, in the order the file holds them.
+    {"--mode", nullptr, true, "mode", nullptr, true, nullptr, nullptr, no_effect, TEXT_FIELD(mode), apply_nothing},
+    {"--url", "-o", true, "host", "VORNMINER_URL", true, nullptr, nullptr, add_endpoint, TEXT_FIELD(host),
+     apply_primary},
+    {nullptr, nullptr, true, "port", nullptr, true, nullptr, nullptr, nullptr, NUMBER_FIELD(port),
+     [](const SavedConfig& c, RunOptions&, const ValueSource& w) { return apply_port_key(w, c.port); }},
+    {"--url2", nullptr, true, "host2", "VORNMINER_URL2", true, nullptr, nullptr, add_endpoint, TEXT_FIELD(host2),
+     apply_secondary},
+    {nullptr, nullptr, true, "port2", nullptr, true, nullptr, nullptr, nullptr, NUMBER_FIELD(port2),
+     [](const SavedConfig& c, RunOptions&, const ValueSource& w) { return apply_port_key(w, c.port2); }},
+    {nullptr, nullptr, true, "wallet", nullptr, true, nullptr, nullptr, nullptr, TEXT_FIELD(wallet), apply_worker},
+    {"--worker", "-u", true, "worker", "VORNMINER_WORKER", true, nullptr, nullptr,
+     [](RunOptions&, const ValueSource&, const char* v) {
+       safe_copy(stratum::g_worker, sizeof stratum::g_worker, v);
+       return true;
+     },
+     TEXT_FIELD(worker), apply_worker},
+    {"--threads", "-t", true, "threads", "VORNMINER_THREADS", true, nullptr, nullptr,
+     [](RunOptions& o, const ValueSource& w, const char* v) {
+       o.threads = read_thread_count(w, v);
+       return true;
+     },
+     NUMBER_FIELD(threads), apply_threads},
+    {nullptr, nullptr, true, "cpu_profile", nullptr, true, nullptr, nullptr, nullptr, TEXT_FIELD(cpu_profile),
+     apply_nothing},
+    {"--password", "-p", true, "password", "VORNMINER_PASSWORD", true, nullptr, nullptr,
+     [](RunOptions&, const ValueSource&, const char* v) {
+       safe_copy(stratum::g_password, sizeof stratum::g_password, v);
+       return true;
+     },
+     TEXT_FIELD(password), apply_password},
+    {"--tls", nullptr, false, "tls", nullptr, true, nullptr, nullptr,
+     [](RunOptions& o, const ValueSource&, const char*) {
+       o.tls = true;
+       return true;
+     },
+     NUMBER_FIELD(tls),
+     [](const SavedConfig& c, RunOptions& o, const ValueSource&) {
+       o.tls = c.tls != 0;
+       return true;
+     }},
+    {"--tls2", nullptr, false, "tls2", nullptr, true, nullptr, nullptr,
+     [](RunOptions& o, const ValueSource&, const char*) {
+       o.tls2 = true;
+       return true;
+     },
+     NUMBER_FIELD(tls2),
+     [](const SavedConfig& c, RunOptions& o, const ValueSource&) {
+       o.tls2 = c.tls2 != 0;
+       return true;
+     }},
+
+    // Later keys: written only when set, and the command line wins over them.
+    {"--api", nullptr, true, "api", "VORNMINER_API", false, "<ip:port>",
+     "serve /metrics, /summary, /health (port 0: any)",
+     [](RunOptions&, const ValueSource& w, const char* v) {
+       std::string host;
+       int port = 0;
+       if (w.strict && !api::parse_listen_address(v, &host, &port)) {
+         std::fprintf(stderr, "error: %s expects HOST:PORT with an IP address as HOST, not '%s'\n",
+                      w.in_file ? w.name.c_str() : "--api", v);
+         return false;
+       }
+       api::g_listen = v;
+       return true;
+     },
+     nullptr, nullptr},
+    {"--api-token", nullptr, true, "api_token", "VORNMINER_API_TOKEN", false, "<token>",
+     "the bearer token the API asks for",
+     [](RunOptions&, const ValueSource&, const char* v) {
+       api::g_token = v;
+       return true;
+     },
+     nullptr, nullptr},
+    {"--suggest-difficulty", nullptr, true, "suggest_difficulty", "VORNMINER_SUGGEST_DIFFICULTY", false, "<d>",
+     "ask the pool for this share difficulty",
+     [](RunOptions&, const ValueSource&, const char* v) {
+       const double d = std::atof(v);
+       stratum::g_extensions.suggest_difficulty = std::isfinite(d) && d > 0 ? d : 0.0;
+       return true;
+     },
+     nullptr, nullptr},
+    {"--version-rolling", nullptr, false, "version_rolling", nullptr, false, "",
+     "ask the pool for version rolling",
+     [](RunOptions&, const ValueSource&, const char*) {
+       stratum::g_extensions.version_rolling = true;
+       return true;
+     },
+     nullptr, nullptr},
+    {"--extranonce-subscribe", nullptr, false, "extranonce_subscribe", nullptr, false, "",
+     "take extranonce changes from the pool",
+     [](RunOptions&, const ValueSource&, const char*) {
+       stratum::g_extensions.extranonce_subscribe = true;
+       return true;
+     },
+     nullptr, nullptr},
+
+    // Options without a key.
+    {"--difficulty", nullptr, true, nullptr, nullptr, false, nullptr, nullptr,
+     [](RunOptions& o, const ValueSource&, const char* v) {
+       o.difficulty = std::atof(v);
+       return true;
+     },
+     nullptr, nullptr},
+    {"--benchmark", nullptr, false, nullptr, nullptr, false, nullptr, nullptr,
+     [](RunOptions& o, const ValueSource&, const char*) {
+       o.benchmark = true;
+       return true;
+     },
+     nullptr, nullptr},
+    {"--seconds", nullptr, true, nullptr, nullptr, false, nullptr, nullptr,
+     [](RunOptions& o, const ValueSource&, const char* v) {
+       o.seconds = std::atof(v);
+       return true;
+     },
+     nullptr, nullptr},
+    {"--engine", nullptr, true, nullptr, nullptr, false, "<name>",
+     "a kernel by name (see --kernel-check), or evp",
+     [](RunOptions& o, const ValueSource&, const char* v) {
+       o.engine = v;
+       return true;
+     },
+     nullptr, nullptr},
+    {"--no-affinity", nullptr, false, nullptr, nullptr, false, nullptr, nullptr,
+     [](RunOptions&, const ValueSource&, const char*) {
+       mining::g_affinity = 0;
+       return true;
+     },
+     nullptr, nullptr},
+    {"--affinity", nullptr, false, nullptr, nullptr, false, "", "pin each worker thread to one CPU",
+     [](RunOptions&, const ValueSource&, const char*) {
+       mining::g_affinity = 1;
+       return true;
+     },
+     nullptr, nullptr},
+    {"--tls-ca", nullptr, true, nullptr, nullptr, false, nullptr, nullptr,
+     [](RunOptions&, const ValueSource&, const char* v) {
+       safe_copy(stratum::g_tls_ca_path, sizeof stratum::g_tls_ca_path, v);
+       return true;
+     },
+     nullptr, nullptr},
+    {"--handshake-timeout", nullptr, true, nullptr, nullptr, false, "<s>",
+     "seconds to connect and handshake (30)",
+     [](RunOptions&, const ValueSource&, const char* v) {
+       stratum::g_timeouts.handshake_s = read_seconds(v);
+       return true;
+     },
+     nullptr, nullptr},
+    {"--pool-timeout", nullptr, true, nullptr, nullptr, false, "<s>",
+     "seconds of pool silence before a reconnect (180)",
+     [](RunOptions&, const ValueSource&, const char* v) {
+       stratum::g_timeouts.silence_s = read_seconds(v);
+       return true;
+     },
+     nullptr, nullptr},
+    {"--primary-check", nullptr, true, nullptr, nullptr, false, "<s>",
+     "seconds between looks for the primary (300)",
+     [](RunOptions&, const ValueSource&, const char* v) {
+       stratum::g_timeouts.primary_check_s = read_seconds(v);
+       return true;
+     },
+     nullptr, nullptr},
+    {"--config", nullptr, true, nullptr, "VORNMINER_CONFIG", false, "<file>",
+     "key=value settings; later options override them",
+     [](RunOptions& o, const ValueSource&, const char* v) { return apply_config_file(v, o); }, nullptr, nullptr},
+    // Read by the entry before the launch.
+    {"--wizard", nullptr, false, nullptr, nullptr, false, nullptr, nullptr, no_effect, nullptr, nullptr},
+};
+
+#undef TEXT_FIELD
+#undef NUMBER_FIELD
+
+static_assert(std::size(kSettings) <= kMaxSettings);
+
+SettingSet g_command_line;  // written by parse_run_options, main thread
+
+}  // namespace
+
+std::span<const Setting> settings() { return kSettings; }
+
+size_t setting_index(const Setting& s) { return static_cast<size_t>(&s - kSettings); }
+
+const Setting* setting_for_key(const char* key) {
+  for (const Setting& s : kSettings)
+    if (s.key && std::strcmp(s.key, key) == 0) return &s;
+  return nullptr;
+}
+
+const Setting* setting_for_argument(const char* arg, const char** inline_value) {
+  *inline_value = nullptr;
+  for (const Setting& s : kSettings) {
+    if (!s.option) continue;
+    if (std::strcmp(arg, s.option) == 0 || (s.short_name && std::strcmp(arg, s.short_name) == 0)) return &s;
+    const size_t n = std::strlen(s.option);
+    if (s.takes_value && std::strncmp(arg, s.option, n) == 0 && arg[n] == '=') {
+      *inline_value = arg + n + 1;
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The slot of a key kept as text: the how-manieth such key it is.
+size_t more_slot(const Setting& s) {
+  size_t slot = 0;
+  for (const Setting& t : kSettings) {
+    if (&t == &s) break;
+    if (t.key && !t.field) ++slot;
+  }
+  return slot;
+}
+
+constexpr size_t count_more_keys() {
+  size_t n = 0;
+  for (const Setting& t : kSettings)
+    if (t.key && !t.field) ++n;
+  return n;
+}
+static_assert(count_more_keys() <= kMoreKeys, "SavedConfig::more needs a slot for every key kept as text");
+
+}  // namespace
+
+char* more_text(SavedConfig& cfg, const Setting& s) { return cfg.more[more_slot(s)]; }
+const char* more_text(const SavedConfig& cfg, const Setting& s) { return cfg.more[more_slot(s)]; }
+
+std::string key_line(const SavedConfig& cfg, const Setting& s) {
+  SavedConfig& c = const_cast<SavedConfig&>(cfg);  // read only
+  std::string value;
+  if (s.field) {
+    const RecordField f = s.field(c);
+    value = f.text ? std::string(f.text) : std::to_string(*f.number);
+  } else if (s.takes_value) {
+    value = more_text(cfg, s);
+    if (value.empty()) return "";
+  } else {
+    const int number = decimal_int(more_text(cfg, s));
+    if (number == 0) return "";
+    value = std::to_string(number);
+  }
+  return std::string(s.key) + "=" + value + "\n";
+}
+
+void store_key(SavedConfig& cfg, const Setting& s, const char* value) {
+  if (!s.field) {
+    char* text = more_text(cfg, s);
+    std::memset(text, 0, kMoreWidth);
+    safe_copy(text, kMoreWidth, value);
+    return;
+  }
+  const RecordField f = s.field(cfg);
+  if (f.text) {
+    // A text value replaces the whole field, so nothing of an older, longer
+    // value survives behind the terminator.
+    std::memset(f.text, 0, f.size);
+    safe_copy(f.text, f.size, value);
+  } else {
+    *f.number = decimal_int(value);
+  }
+}
+
+bool apply_key(const SavedConfig& cfg, const Setting& s, RunOptions& o, const ValueSource& where) {
+  if (s.apply) return s.apply(cfg, o, where);
+  const char* text = more_text(cfg, s);
+  if (s.takes_value) return text[0] == '\0' || s.from_option(o, where, text);
+  return decimal_int(text) == 0 || s.from_option(o, where, nullptr);
+}
+
+const SettingSet& command_line_settings() { return g_command_line; }
+void set_command_line_settings(const SettingSet& given) { g_command_line = given; }
+
+bool check_port(const ValueSource& where, const char* text, const char* port) {
+  if (!where.strict) return true;
+  if (port[0] == '\0') {
+    refuse(where, text, "the port is missing");
+    return false;
+  }
+  const int value = decimal_int(port);
+  if (all_digits(port) && std::strlen(port) <= 5 && value >= 1 && value <= 65535) return true;
+  refuse(where, text, std::string("port ") + port + " is not in 1-65535");
+  return false;
+}
+
+int read_thread_count(const ValueSource& where, const char* value) {
+  const int asked = decimal_int(value);
+  const int threads = clamp_threads(asked);
+  char* end = nullptr;
+  std::strtol(value, &end, 10);
+  const bool whole_number = end != value && *end == '\0';
+  if (where.strict) {
+    if (whole_number && asked > 256)
+      std::fprintf(stderr, "warning: %s %s is above the maximum 256; using 256\n", where.name.c_str(), value);
+    else if (!whole_number || asked < 1)
+      std::fprintf(stderr, "warning: %s %s is not a thread count; using %d\n", where.name.c_str(), value, threads);
+  }
+  const int cpus = platform::logical_cpu_count();
+  if (cpus < threads)
+    std::fprintf(stderr,
+                 "warning: %s %d exceeds %d detected logical CPU(s); oversubscription will "
+                 "slow down, not speed up, hashing\n",
+                 where.in_file ? where.name.c_str() : "--threads", threads, cpus);
+  return threads;
+}
+
+std::string help_line(const std::string& left, const std::string& right) {
+  constexpr size_t kColumn = 30;
+  std::string out = "  ";
+  out.append(left);
+  out.append(left.size() + 3 < kColumn ? kColumn - 2 - left.size() : 1, ' ');
+  out.append(right).append("\n");
+  return out;
+}
+
+std::string further_options_help() {
+  std::string out = "\nFurther options:\n";
+  auto line = [&out](const std::string& left, const std::string& right) { out.append(help_line(left, right)); };
+  std::string shorts, longs;
+  for (const Setting& s : kSettings) {
+    if (!s.short_name) continue;
+    if (!shorts.empty()) shorts.append(" ");
+    if (!longs.empty()) longs.append(" ");
+    shorts.append(s.short_name);
+    longs.append(s.option);
+  }
+  line(shorts, "short for " + longs);
+  line("--name=value", "any option that takes a value, in one argument");
+  for (const Setting& s : kSettings) {
+    if (!s.help) continue;
+    std::string left = s.option;
+    if (s.value_name[0]) left.append(" ").append(s.value_name);
+    line(left, s.help);
+  }
+  return out;
+}
+
+}  // namespace frontend

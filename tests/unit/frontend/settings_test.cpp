@@ -1,0 +1,329 @@
+// The settings table: every option that is also a configuration key gives
+// the same run settings from the command line, from a saved file applied by
+// the wizard, and from the same file through --config; --config's order
+// against the options around it and its refusals; the service wrapper's
+// variables against the table.
+#include "frontend/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+#include "api/api.h"
+#include "frontend/config_file.h"
+#include "stratum/credentials.h"
+#include "stratum/handshake.h"
+#include "stratum/network.h"
+#include "command_line.h"
+
+namespace frontend {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a run would use, for comparing the ways of getting there.
+struct RunSettings {
+  std::vector<std::tuple<std::string, int, int>> servers;
+  std::string worker, password, api, token;
+  int threads = 0;
+  double suggest = 0;
+  bool version_rolling = false, extranonce_subscribe = false;
+
+  bool operator==(const RunSettings&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const RunSettings& r) {
+  for (const auto& [host, port, tls] : r.servers) out << host << ":" << port << (tls ? "(tls) " : " ");
+  return out << "worker=" << r.worker << " password=" << r.password << " api=" << r.api << " token=" << r.token
+             << " threads=" << r.threads << " suggest=" << r.suggest << " rolling=" << r.version_rolling
+             << " extranonce=" << r.extranonce_subscribe;
+}
+
+RunSettings current(int threads) {
+  RunSettings r;
+  for (int i = 0; i < stratum::N.ep_count; ++i)
+    r.servers.emplace_back(stratum::N.ep[i].host, stratum::N.ep[i].port, stratum::N.ep[i].tls);
+  r.worker = stratum::g_worker;
+  r.password = stratum::g_password;
+  r.api = api::g_listen;
+  r.token = api::g_token;
+  r.threads = threads;
+  r.suggest = stratum::g_extensions.suggest_difficulty;
+  r.version_rolling = stratum::g_extensions.version_rolling;
+  r.extranonce_subscribe = stratum::g_extensions.extranonce_subscribe;
+  return r;
+}
+
+void reset_run_settings() {
+  stratum::N.ep_count = 0;
+  std::memset(stratum::N.ep, 0, sizeof stratum::N.ep);
+  stratum::g_worker[0] = '\0';
+  std::strcpy(stratum::g_password, "x");
+  api::g_listen.clear();
+  api::g_token.clear();
+  stratum::g_extensions = stratum::PoolExtensions{};
+}
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vorn-settings-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    if (const char* v = std::getenv("APPDATA")) saved_appdata_ = v;
+    setenv("APPDATA", root_.c_str(), 1);
+    reset_run_settings();
+    command_line_.parse({});
+  }
+
+  void TearDown() override {
+    if (saved_appdata_)
+      setenv("APPDATA", saved_appdata_->c_str(), 1);
+    else
+      unsetenv("APPDATA");
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+    reset_run_settings();
+    command_line_.parse({});
+  }
+
+  std::string write(const std::string& name, const std::string& text) {
+    const fs::path p = root_ / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+  }
+
+  RunOptions parse(std::vector<std::string> args) {
+    reset_run_settings();
+    return command_line_.parse(std::move(args));
+  }
+
+  fs::path root_;
+  std::optional<std::string> saved_appdata_;
+  CommandLine command_line_;
+};
+
+// The command line every case starts from, and the same as keys.
+const std::vector<std::string> kBaseArgs = {"--url", "pool.example:3333", "--worker", "w.rig"};
+const std::map<std::string, std::string> kBaseKeys = {
+    {"host", "pool.example"}, {"port", "3333"}, {"wallet", "w"}, {"worker", "rig"}, {"threads", "1"}};
+
+struct RoundTrip {
+  const char* option;  // the setting the case is for
+  std::vector<std::string> args;
+  std::map<std::string, std::string> keys;
+};
+
+const RoundTrip kRoundTrips[] = {
+    {"--mode", {"--mode", "solo"}, {{"mode", "solo"}}},
+    {"--url", {"--url", "stratum+ssl://[::1]:4444"}, {{"host", "stratum+ssl://[::1]:4444"}, {"port", "0"}}},
+    {"--url2", {"--url2", "b.example:5555"}, {{"host2", "b.example"}, {"port2", "5555"}}},
+    {"--worker", {"--worker", "vrc1abc.rig 7"}, {{"wallet", "vrc1abc"}, {"worker", "rig 7"}}},
+    {"--threads", {"--threads", "2"}, {{"threads", "2"}}},
+    {"--password", {"--password", "p=w d"}, {{"password", "p=w d"}}},
+    {"--tls", {"--tls"}, {{"tls", "1"}}},
+    {"--tls2", {"--url2", "b.example:5555", "--tls2"}, {{"host2", "b.example"}, {"port2", "5555"}, {"tls2", "1"}}},
+    {"--api", {"--api", "127.0.0.1:4068"}, {{"api", "127.0.0.1:4068"}}},
+    {"--api-token", {"--api-token", "s3 cret"}, {{"api_token", "s3 cret"}}},
+    {"--suggest-difficulty", {"--suggest-difficulty", "0.25"}, {{"suggest_difficulty", "0.25"}}},
+    {"--version-rolling", {"--version-rolling"}, {{"version_rolling", "1"}}},
+    {"--extranonce-subscribe", {"--extranonce-subscribe"}, {{"extranonce_subscribe", "1"}}},
+};
+
+TEST_F(SettingsTest, EveryOptionThatIsAKeyRoundTripsThroughASavedFile) {
+  std::set<std::string> covered;
+  for (const RoundTrip& c : kRoundTrips) covered.insert(c.option);
+  for (const Setting& s : settings()) {
+    if (!s.option || !s.key) continue;
+    EXPECT_TRUE(covered.count(s.option)) << s.option << " has no round-trip case";
+  }
+
+  for (const RoundTrip& c : kRoundTrips) {
+    SCOPED_TRACE(c.option);
+    // From the command line.
+    std::vector<std::string> args = kBaseArgs;
+    if (std::string(c.option) == "--url") args.erase(args.begin(), args.begin() + 2);
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunSettings from_options = current(parse(args).threads);
+
+    // The same as keys, saved by the writer and read back by the wizard's reader.
+    SavedConfig cfg;
+    std::memset(&cfg, 0, sizeof cfg);
+    std::map<std::string, std::string> keys = kBaseKeys;
+    for (const auto& [k, v] : c.keys) keys[k] = v;
+    for (const auto& [k, v] : keys) store_key(cfg, *setting_for_key(k.c_str()), v.c_str());
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(save_config(cfg), 1);
+    testing::internal::GetCapturedStdout();
+    SavedConfig back;
+    read_config(back);
+    EXPECT_EQ(std::memcmp(&back, &cfg, sizeof cfg), 0) << "record changed across a save and a read";
+
+    // Applied as the wizard applies it, after an empty command line.
+    parse({});
+    const int threads = apply_config(back);
+    EXPECT_EQ(current(threads), from_options) << "applied by the wizard";
+
+    // And through --config.
+    char path[kConfigFileSize];
+    ASSERT_EQ(config_file_path(path), 1);
+    const RunOptions o = parse({"--config", path});
+    EXPECT_FALSE(o.refused);
+    EXPECT_EQ(current(o.threads), from_options) << "through --config";
+  }
+}
+
+TEST_F(SettingsTest, SavedFileKeepsTheKeyOrderOfTheTable) {
+  SavedConfig cfg;
+  std::memset(&cfg, 0, sizeof cfg);
+  for (const Setting& s : settings())
+    if (s.key) store_key(cfg, s, "1");
+  std::string want;
+  for (const char* key : {"mode", "host", "port", "host2", "port2", "wallet", "worker", "threads", "cpu_profile",
+                          "password", "tls", "tls2", "api", "api_token", "suggest_difficulty", "version_rolling",
+                          "extranonce_subscribe"})
+    want += std::string(key) + "=1\n";
+  testing::internal::CaptureStdout();
+  save_config(cfg);
+  testing::internal::GetCapturedStdout();
+  char path[kConfigFileSize];
+  ASSERT_EQ(config_file_path(path), 1);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), want);
+}
+
+TEST_F(SettingsTest, ConfigFileSitsWhereItStandsOnTheCommandLine) {
+  const std::string file = write("miner.conf",
+                                 "host=file.example\nport=1111\nwallet=fw\nworker=frig\nthreads=3\n"
+                                 "password=filepw\napi=127.0.0.1:7000\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string host, worker, password, api;
+    int threads;
+  } cases[] = {
+      // Options after the file override it.
+      {{"--config", file, "--url", "cli.example:2222", "-t", "2", "--api", "::1:8000"},
+       "cli.example", "fw.frig", "filepw", "::1:8000", 2},
+      // The file overrides the options before it.
+      {{"--url", "cli.example:2222", "--worker", "c.w", "-p", "clipw", "--config", file},
+       "file.example", "fw.frig", "filepw", "127.0.0.1:7000", 3},
+      // A key the file leaves out keeps what came before.
+      {{"--url", "cli.example:2222", "--tls", "--config", write("part.conf", "threads=2\n")},
+       "cli.example", "", "x", "", 2},
+  };
+  for (const Case& c : cases) {
+    const RunOptions o = parse(c.args);
+    ASSERT_FALSE(o.refused) << c.args[0];
+    ASSERT_EQ(stratum::N.ep_count, 1) << c.args[0];
+    EXPECT_EQ(stratum::N.ep[0].host, c.host) << c.args[0];
+    EXPECT_EQ(stratum::g_worker, c.worker) << c.args[0];
+    EXPECT_EQ(stratum::g_password, c.password) << c.args[0];
+    EXPECT_EQ(api::g_listen, c.api) << c.args[0];
+    EXPECT_EQ(o.threads, c.threads) << c.args[0];
+  }
+  EXPECT_EQ(stratum::N.ep[0].tls, 1) << "a file without tls keeps --tls";
+
+  // The file's two servers give way to the command line's as a whole.
+  const std::string two = write("two.conf", "host=a.example\nport=1\nhost2=b.example\nport2=2\n");
+  parse({"--config", two, "--url", "c.example:3"});
+  ASSERT_EQ(stratum::N.ep_count, 1);
+  EXPECT_STREQ(stratum::N.ep[0].host, "c.example");
+  parse({"--url", "c.example:3", "--url", "d.example:4", "--config", two});
+  ASSERT_EQ(stratum::N.ep_count, 2);
+  EXPECT_STREQ(stratum::N.ep[0].host, "a.example");
+  EXPECT_STREQ(stratum::N.ep[1].host, "b.example");
+}
+
+TEST_F(SettingsTest, ConfigFileRefusalsNameTheFileTheLineAndTheKey) {
+  const struct Case {
+    std::string text;
+    const char* said;  // after "error: <file>:"
+  } cases[] = {
+      {"host=a\nport=1\nthraeds=4\n", "3: unknown key 'thraeds'"},
+      {"host=a\r\nport=99999\r\n", "2: port 99999 is not in 1-65535"},
+      {"wallet=w\nhost=127.0.0.1:99999\n", "2: host 127.0.0.1:99999: port 99999 is not in 1-65535"},
+      {"host=a.example\n", "1: host a.example: no port (give it as host:port or in a port line)"},
+      {"host=\nport=1\n", "1: host: no host"},
+      {"host=gopher://a:1\n",
+       "1: host: 'gopher://' is not a scheme the miner speaks (in gopher://a:1); write the server as host:port, "
+       "stratum+tcp://host:port, tcp://host:port, or stratum+ssl:// or stratum+tls:// for TLS"},
+      {"# no comment syntax\n\napi=localhost:1\n",
+       "3: api expects HOST:PORT with an IP address as HOST, not 'localhost:1'"},
+      {std::string(600, 'x') + "\nmode=pool\nHost=a\n", "3: unknown key 'Host'"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = write("bad.conf", c.text);
+    testing::internal::CaptureStderr();
+    const RunOptions o = parse({"--url", "a:1", "--config", file, "--worker", "w"});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(o.refused) << c.text;
+    EXPECT_EQ(said, "error: " + file + ":" + c.said + "\n") << c.text;
+    EXPECT_STREQ(stratum::g_worker, "") << "the pass stops at the refusal";
+  }
+}
+
+// The wizard's twelve keys replace the command line's; the later keys give
+// way to the same setting on the command line or in its --config file.
+TEST_F(SettingsTest, WizardRecordYieldsToTheCommandLineOnlyForTheLaterKeys) {
+  SavedConfig cfg;
+  std::memset(&cfg, 0, sizeof cfg);
+  for (const auto& [k, v] : kBaseKeys) store_key(cfg, *setting_for_key(k.c_str()), v.c_str());
+  store_key(cfg, *setting_for_key("api"), "127.0.0.1:1");
+  store_key(cfg, *setting_for_key("suggest_difficulty"), "0.5");
+  const std::string file = write("cli.conf", "api=127.0.0.1:2\n");
+  parse({"--url", "cli.example:9", "--worker", "c.w", "-t", "2", "--config", file, "--suggest-difficulty", "3"});
+  const int threads = apply_config(cfg);
+  EXPECT_EQ(threads, 1);
+  EXPECT_STREQ(stratum::N.ep[0].host, "pool.example");
+  EXPECT_STREQ(stratum::g_worker, "w.rig");
+  EXPECT_EQ(api::g_listen, "127.0.0.1:2");
+  EXPECT_DOUBLE_EQ(stratum::g_extensions.suggest_difficulty, 3.0);
+}
+
+// The service wrapper passes each variable of the table as its option (the
+// API token through the environment), and names no other.
+TEST_F(SettingsTest, ServiceWrapperListMatchesTheTable) {
+  std::ifstream in(std::string(VORN_SOURCE_DIR) + "/contrib/vornminer-service-wrapper");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string wrapper = text.str();
+  const size_t begin = wrapper.find("<<EOF\n");
+  const size_t end = wrapper.find("\nEOF\n", begin);
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::set<std::pair<std::string, std::string>> listed;
+  std::istringstream lines(wrapper.substr(begin + 6, end - begin - 6));
+  for (std::string name, option; lines >> name >> option;) listed.emplace(name, option);
+
+  std::set<std::pair<std::string, std::string>> want;
+  for (const Setting& s : settings())
+    if (s.env && std::strcmp(s.env, "VORNMINER_API_TOKEN") != 0) want.emplace(s.env, s.option);
+  EXPECT_EQ(listed, want);
+  EXPECT_NE(wrapper.find("export VORNMINER_API_TOKEN"), std::string::npos);
+
+  // Every VORNMINER_ name in the wrapper is one of the table's, or the free-form options.
+  const std::regex name("VORNMINER_[A-Z0-9_]+");
+  for (auto it = std::sregex_iterator(wrapper.begin(), wrapper.end(), name); it != std::sregex_iterator(); ++it) {
+    const std::string n = it->str();
+    bool known = n == "VORNMINER_ARGS";
+    for (const Setting& s : settings()) known = known || (s.env && n == s.env);
+    EXPECT_TRUE(known) << n;
+  }
+}
+
+}  // namespace
+}  // namespace frontend
