@@ -103,11 +103,13 @@ MetricsSnapshot Collector::collect() {
   s.reconnects = st.reconnects.load(kRelaxed);
   s.share_difficulty = st.share_diff.load(kRelaxed);
 
-  // N.ep is written before any thread starts; the slot names one of them.
-  const int32_t slot = st.slot.load(kRelaxed);
-  const int32_t index = slot >= 0 && slot < stratum::N.ep_count ? slot : 0;
-  if (stratum::N.ep_count > 0) {
-    const stratum::Endpoint& ep = stratum::N.ep[index];
+  // The server connected to (where a client.reconnect sent the miner, too);
+  // before the first connection the primary (N.ep is written before any
+  // thread starts).
+  stratum::Endpoint ep{};
+  const bool known = st.copy_endpoint(&ep);
+  if (!known && stratum::N.ep_count > 0) ep = stratum::N.ep[0];
+  if (known || stratum::N.ep_count > 0) {
     s.endpoint = std::string(ep.host) + ":" + std::to_string(ep.port);
     s.tls = ep.tls != 0;
   }

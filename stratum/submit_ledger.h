@@ -26,7 +26,8 @@ struct PendingSubmit {
 class SubmitLedger {
  public:
   // Submits kept waiting for a reply; past this the oldest is forgotten (a
-  // pool that answers nothing must not grow the miner without bound).
+  // pool that answers nothing must not grow the miner without bound), and
+  // counted: a late reply to it then moves no counter.
   static constexpr size_t kMaxPending = 4096;
 
   // The id for the next submit.
@@ -36,14 +37,23 @@ class SubmitLedger {
   // The submit a reply with this id answers, taken out of the ledger; nothing
   // for an id we never sent or one already answered.
   std::optional<PendingSubmit> answered(int64_t id);
-  // Forgets every open submit (the connection they went out on is gone).
+  // Forgets every open submit (the connection they went out on is gone, and
+  // with it any reply); these are not counted as forgotten.
   void clear();
   size_t pending();
+  // Replies that answered an open submit, for the life of the process.
+  uint64_t answered_total();
+  // Submits forgotten at the bound since the last call, and in all.
+  uint64_t take_forgotten();
+  uint64_t forgotten_total();
 
  private:
   std::mutex lock_;
   int64_t next_ = kFirstSubmitId;
   std::deque<PendingSubmit> open_;  // in id order
+  uint64_t answered_ = 0;
+  uint64_t forgotten_ = 0;        // since take_forgotten
+  uint64_t forgotten_total_ = 0;
 };
 
 extern SubmitLedger g_submits;

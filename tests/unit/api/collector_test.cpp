@@ -75,7 +75,7 @@ TEST(Collector, ReadsTheLiveRecords) {
   EXPECT_EQ(s.threads, 0);
   EXPECT_TRUE(s.thread_hashrates.empty());
 
-  stratum::g_status.connected_to(1);
+  stratum::g_status.connected_to(1, n.ep[1]);
   stratum::g_status.share_diff.store(0.25);
   stratum::g_status.job_arrived("job-7");
   mining::G.accepted.fetch_add(3);
@@ -102,6 +102,19 @@ TEST(Collector, ReadsTheLiveRecords) {
   EXPECT_FALSE(s.connected);
   EXPECT_FALSE(s.has_job);
   EXPECT_EQ(s.endpoint, "::1:4444") << "the endpoint last used";
+
+  // A client.reconnect sent the miner to another server on the same slot:
+  // the API names that one.
+  stratum::Endpoint moved{};
+  std::snprintf(moved.host, sizeof moved.host, "%s", "moved.example");
+  moved.port = 5555;
+  moved.tls = 0;
+  stratum::g_status.connected_to(1, moved);
+  s = collector.collect();
+  EXPECT_EQ(s.endpoint, "moved.example:5555");
+  EXPECT_FALSE(s.tls);
+  EXPECT_TRUE(s.connected);
+  stratum::g_status.disconnected();
 
   mining::g_paused.store(0);
   mining::g_running_threads.store(0);
