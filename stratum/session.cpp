@@ -168,8 +168,12 @@ class PrimaryCheck {
 
 // What the pool lost when it could not keep up, once per statistics line.
 void report_losses() {
-  if (const uint64_t dropped = mining::g_found_shares.take_dropped())
+  uint64_t blocks = 0;
+  if (const uint64_t dropped = mining::g_found_shares.take_dropped(&blocks))
     std::fprintf(stderr, "[warn] %" PRIu64 " share(s) dropped: found faster than they could be sent\n", dropped);
+  if (blocks)
+    std::fprintf(stderr, "[warn] %" PRIu64 " of them block candidates: the queue keeps the newest %zu\n", blocks,
+                 mining::FoundShareQueue::kBlockLimit);
   if (const uint64_t forgotten = g_submits.take_forgotten())
     std::fprintf(stderr, "[warn] %" PRIu64 " submits forgotten without a reply\n", forgotten);
 }

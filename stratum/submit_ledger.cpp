@@ -17,7 +17,7 @@ void SubmitLedger::sent(PendingSubmit submit) {
   if (open_.size() >= kMaxPending) {
     open_.pop_front();
     ++forgotten_;
-    ++forgotten_total_;
+    forgotten_total_.fetch_add(1, std::memory_order_relaxed);
   }
   open_.push_back(std::move(submit));
 }
@@ -49,11 +49,6 @@ uint64_t SubmitLedger::take_forgotten() {
   const uint64_t n = forgotten_;
   forgotten_ = 0;
   return n;
-}
-
-uint64_t SubmitLedger::forgotten_total() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return forgotten_total_;
 }
 
 size_t SubmitLedger::pending() {

@@ -4,6 +4,7 @@
 // answered ones; both under the ledger's own short lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -43,9 +44,11 @@ class SubmitLedger {
   size_t pending();
   // Replies that answered an open submit, for the life of the process.
   uint64_t answered_total();
-  // Submits forgotten at the bound since the last call, and in all.
+  // Submits forgotten at the bound since the last call.
   uint64_t take_forgotten();
-  uint64_t forgotten_total();
+  // The same for the life of the process; any thread, without the lock
+  // (the API thread reads it).
+  uint64_t forgotten_total() const { return forgotten_total_.load(std::memory_order_relaxed); }
 
  private:
   std::mutex lock_;
@@ -53,7 +56,7 @@ class SubmitLedger {
   std::deque<PendingSubmit> open_;  // in id order
   uint64_t answered_ = 0;
   uint64_t forgotten_ = 0;        // since take_forgotten
-  uint64_t forgotten_total_ = 0;
+  std::atomic<uint64_t> forgotten_total_{0};
 };
 
 extern SubmitLedger g_submits;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,8 @@ struct Case {
   int servers;  // configured: 0, 1 or 2 of kServers
   std::vector<Op> ops;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::string kAllFailed = "connect failed on all configured endpoints; retrying in 5s\n";
 const std::string kDrop = "disconnected; reconnecting...\n";
