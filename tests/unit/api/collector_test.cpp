@@ -54,9 +54,19 @@ TEST(RateSampler, ACounterThatWentBackIsNoNegativeRate) {
   EXPECT_DOUBLE_EQ(sampler.thread_rate(0), 0.0);
 }
 
-// The collector reads the process-wide records; this test sets them and
-// puts them back.
-TEST(Collector, ReadsTheLiveRecords) {
+// The collector reads the process-wide records; the test sets them and the
+// fixture puts them back, also after a failed assertion.
+class CollectorTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    stratum::g_status.disconnected();
+    mining::g_paused.store(0);
+    mining::g_running_threads.store(0);
+    stratum::N.ep_count = 0;
+  }
+};
+
+TEST_F(CollectorTest, ReadsTheLiveRecords) {
   stratum::NetworkRecord& n = stratum::N;
   std::snprintf(n.ep[0].host, sizeof n.ep[0].host, "%s", "primary.example");
   n.ep[0].port = 3333;
@@ -114,11 +124,6 @@ TEST(Collector, ReadsTheLiveRecords) {
   EXPECT_EQ(s.endpoint, "moved.example:5555");
   EXPECT_FALSE(s.tls);
   EXPECT_TRUE(s.connected);
-  stratum::g_status.disconnected();
-
-  mining::g_paused.store(0);
-  mining::g_running_threads.store(0);
-  n.ep_count = 0;
 }
 
 TEST(ListenAddress, Forms) {
