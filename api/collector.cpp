@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "mining/engine.h"
+#include "mining/found_share.h"
 #include "mining/sha256d.h"
 #include "mining/state.h"
 #include "mining/thread_hashes.h"
@@ -10,6 +11,7 @@
 #include "platform/clock.h"
 #include "stratum/network.h"
 #include "stratum/status.h"
+#include "stratum/submit_ledger.h"
 
 #ifndef VORN_VERSION
 #error "VORN_VERSION must be defined by the build"
@@ -102,12 +104,17 @@ MetricsSnapshot Collector::collect() {
   s.blocks = mining::G.blocks.load(kRelaxed);
   s.reconnects = st.reconnects.load(kRelaxed);
   s.share_difficulty = st.share_diff.load(kRelaxed);
+  s.shares_dropped = mining::g_found_shares.dropped_total();
+  s.block_candidates_dropped = mining::g_found_shares.dropped_blocks_total();
+  s.submits_forgotten = stratum::g_submits.forgotten_total();
 
-  // N.ep is written before any thread starts; the slot names one of them.
-  const int32_t slot = st.slot.load(kRelaxed);
-  const int32_t index = slot >= 0 && slot < stratum::N.ep_count ? slot : 0;
-  if (stratum::N.ep_count > 0) {
-    const stratum::Endpoint& ep = stratum::N.ep[index];
+  // The server connected to (where a client.reconnect sent the miner, too);
+  // before the first connection the primary (N.ep is written before any
+  // thread starts).
+  stratum::Endpoint ep{};
+  const bool known = st.copy_endpoint(&ep);
+  if (!known && stratum::N.ep_count > 0) ep = stratum::N.ep[0];
+  if (known || stratum::N.ep_count > 0) {
     s.endpoint = std::string(ep.host) + ":" + std::to_string(ep.port);
     s.tls = ep.tls != 0;
   }

@@ -98,6 +98,15 @@ std::string render_metrics(const MetricsSnapshot& s) {
   single(out, "vornminer_reconnects_total", "counter", "Pool connections made after the first one.",
          integer(s.reconnects));
 
+  single(out, "vornminer_shares_dropped_total", "counter",
+         "Found shares dropped from the full queue: found faster than they could be sent.",
+         integer(s.shares_dropped));
+  single(out, "vornminer_block_candidates_dropped_total", "counter",
+         "Block candidates among the dropped shares (the queue keeps the newest 16384).",
+         integer(s.block_candidates_dropped));
+  single(out, "vornminer_submits_forgotten_total", "counter",
+         "Submits forgotten without a reply: more than 4096 were waiting for one.", integer(s.submits_forgotten));
+
   single(out, "vornminer_hashrate_hashes_per_second", "gauge",
          "Hashes per second of all worker threads over the last statistics interval.",
          format_sample(s.hashrate));

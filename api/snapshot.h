@@ -39,6 +39,13 @@ struct MetricsSnapshot {
   uint64_t reconnects = 0;
   double share_difficulty = 0.0;
 
+  // What was lost when the pool could not keep up: found shares dropped from
+  // the full queue (and the block candidates among them), and submits the
+  // ledger forgot at its bound, whose replies then count nothing.
+  uint64_t shares_dropped = 0;
+  uint64_t block_candidates_dropped = 0;
+  uint64_t submits_forgotten = 0;
+
   // The pool connection in use, or the one last used (the primary before
   // the first), as host:port.
   std::string endpoint;

@@ -1,22 +1,11 @@
 // Whole numbers typed by the user or read from options and the configuration
-// file: the decimal prefix of the text (leading blanks and a sign allowed, 0
-// when there is none), as atoi reads it, except that a prefix beyond the
-// range of int is clamped to it instead of being undefined.
+// file. The reader lives below, where the pool's numbers are read too.
 #pragma once
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include "stratum/numbers.h"
 
 namespace frontend {
 
-inline int decimal_int(const char* text) {
-  const int saved = errno;
-  const long v = std::strtol(text, nullptr, 10);
-  errno = saved;
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
-}
+using stratum::decimal_int;
 
 }  // namespace frontend

@@ -11,6 +11,15 @@ namespace mining {
 
 FoundShareQueue g_found_shares;
 
+void FoundShareQueue::count_drop(bool block) {
+  ++dropped_;
+  dropped_total_.fetch_add(1, std::memory_order_relaxed);
+  if (block) {
+    ++dropped_blocks_;
+    dropped_blocks_total_.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
 void FoundShareQueue::push(const FoundShare& share) {
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -19,17 +28,15 @@ void FoundShareQueue::push(const FoundShare& share) {
           std::find_if(shares_.begin(), shares_.end(), [](const FoundShare& s) { return !s.block; });
       if (ordinary != shares_.end()) {
         shares_.erase(ordinary);
+        count_drop(false);
       } else if (!share.block) {
-        ++dropped_;  // full of block candidates: the new ordinary share is the one to go
+        count_drop(false);  // full of block candidates: the new ordinary share is the one to go
         return;
-      } else if (shares_.size() < kBlockLimit) {
-        shares_.push_back(share);  // a block candidate is queued beyond the capacity
-        ready_.notify_one();
-        return;
-      } else {
+      } else if (shares_.size() >= kBlockLimit) {
         shares_.pop_front();
+        count_drop(true);
       }
-      ++dropped_;
+      // else: a block candidate is queued beyond the capacity
     }
     shares_.push_back(share);
   }
@@ -49,10 +56,12 @@ void FoundShareQueue::clear() {
   shares_.clear();
 }
 
-uint64_t FoundShareQueue::take_dropped() {
+uint64_t FoundShareQueue::take_dropped(uint64_t* blocks) {
   std::lock_guard<std::mutex> guard(lock_);
   const uint64_t n = dropped_;
+  if (blocks) *blocks = dropped_blocks_;
   dropped_ = 0;
+  dropped_blocks_ = 0;
   return n;
 }
 

@@ -3,6 +3,7 @@
 // (or the benchmark) pops and clears.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -34,16 +35,23 @@ struct FoundShare {
 // next to hashes (at most a few hundred a second), so one short mutex per
 // push costs the hash loop nothing; the session thread sleeps on a condition
 // variable and wakes as soon as a share is queued.
+//
+// What is kept when the pool cannot take shares as fast as they are found:
+// at most kCapacity shares, the newest ones, except that block candidates
+// push ordinary shares out first and may fill the queue up to kBlockLimit.
+// Only a queue holding kBlockLimit candidates drops a candidate: its oldest
+// (the one most likely stale by now). Where every share is a candidate (a
+// network easier than the share target, such as regtest) that bound is
+// reached. Every share dropped is counted, and the candidates among them.
 class FoundShareQueue {
  public:
   // Shares kept while the session thread is busy (a slow write, a reconnect).
   static constexpr size_t kCapacity = 256;
-  // Block candidates are never dropped for ordinary shares; only a queue of
-  // this many candidates, which no real network produces, drops its oldest.
+  // Block candidates kept at most (about 6 MB of shares).
   static constexpr size_t kBlockLimit = 16384;
 
-  // Worker threads. Queues the share. When the queue is full, the oldest
-  // share that is not a block candidate is dropped (and counted) to make room.
+  // Worker threads. Queues the share, dropping one as described above when
+  // the queue is full.
   void push(const FoundShare& share);
 
   // Session thread: takes the oldest share, waiting at most `wait` for one.
@@ -53,16 +61,25 @@ class FoundShareQueue {
   // connection that is gone).
   void clear();
 
-  // Shares dropped because the queue was full, since the last call.
-  uint64_t take_dropped();
+  // Shares dropped because the queue was full, since the last call; with
+  // `blocks`, the block candidates among them.
+  uint64_t take_dropped(uint64_t* blocks = nullptr);
+  // The same for the life of the process; any thread (atomics, relaxed).
+  uint64_t dropped_total() const { return dropped_total_.load(std::memory_order_relaxed); }
+  uint64_t dropped_blocks_total() const { return dropped_blocks_total_.load(std::memory_order_relaxed); }
 
   size_t size();
 
  private:
+  void count_drop(bool block);  // under lock_
+
   std::mutex lock_;
   std::condition_variable ready_;
   std::deque<FoundShare> shares_;
   uint64_t dropped_ = 0;
+  uint64_t dropped_blocks_ = 0;
+  std::atomic<uint64_t> dropped_total_{0};
+  std::atomic<uint64_t> dropped_blocks_total_{0};
 };
 
 extern FoundShareQueue g_found_shares;

@@ -1,5 +1,5 @@
 // The worker threads: each takes a private copy of the current job, walks its
-// own stretch of the nonce space, and hands shares to the found-share slot.
+// own stretch of the nonce space, and hands shares to the found-share queue.
 // Threads: the workers themselves; the session (or benchmark) thread starts
 // and stops a set; the control console writes g_paused.
 #pragma once

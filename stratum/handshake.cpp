@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "stratum/extranonce_fields.h"
 #include "stratum/json_reader.h"
+#include "stratum/reply.h"
 #include "stratum/submit.h"
 #include "stratum/transport.h"
 #include "vorn_version.h"
@@ -27,28 +28,13 @@ std::string json_number_text(double value) {
 
 namespace {
 
-// The member called exactly `name` (jobj matches prefixes, and
-// "version-rolling" is a prefix of "version-rolling.mask").
-const JsonValue* exact_member(const JsonValue* obj, const char* name) {
-  if (!obj || obj->type != J_OBJ) return nullptr;
-  for (int32_t i = 0; i < obj->count; ++i)
-    if (std::strcmp(obj->pairs[i].key, name) == 0) return obj->pairs[i].val;
-  return nullptr;
-}
-
-// The id of a reply line's tree, or -1.
-int64_t reply_id_of(const JsonValue* root) {
-  const JsonValue* id = exact_member(root, "id");
-  return id && id->type == J_NUM ? static_cast<int64_t>(id->num) : -1;
-}
-
 // The configure reply's grant: {"version-rolling":true,"version-rolling.mask":"1fffe000"},
 // ANDed with what was asked for. 0 for anything else (refused, an error, a
 // pool that does not know the method).
 uint32_t granted_mask(const JsonValue* root) {
-  const JsonValue* result = exact_member(root, "result");
-  const JsonValue* on = exact_member(result, "version-rolling");
-  const JsonValue* mask = exact_member(result, "version-rolling.mask");
+  const JsonValue* result = json_member(root, "result");
+  const JsonValue* on = json_member(result, "version-rolling");
+  const JsonValue* mask = json_member(result, "version-rolling.mask");
   uint32_t m = 0;
   if (!on || on->type != J_BOOL || !on->b || !mask || mask->type != J_STR || mask->count != 8 ||
       !mining::be32_from_hex(mask->str, &m))
@@ -140,55 +126,46 @@ bool take_subscription(const char* line, const JsonValue* root, Subscription* su
   return true;
 }
 
-}  // namespace
-
-int do_subscribe_authorize(int slot, const char* user, const char* password,
-                           std::vector<std::string>* kept, Subscription* sub,
-                           const HandshakeSettings& settings) {
-  // mining.configure goes first (BIP 310), straight followed by the subscribe.
-  const bool configure = g_extensions.version_rolling;
+// Step 1: mining.configure (with version rolling asked for, BIP 310: before
+// the subscribe), then the subscribe.
+bool send_configure_and_subscribe(int slot, bool configure, const HandshakeSettings& settings) {
   if (configure) {
     char request[200];
     std::snprintf(request, sizeof request,
                   "{\"id\":%d,\"method\":\"mining.configure\",\"params\":[[\"version-rolling\"],"
                   "{\"version-rolling.mask\":\"%08x\",\"version-rolling.min-bit-count\":2}]}\n",
                   kConfigureId, mining::kVersionRollingRequest);
-    if (net_send_line(slot, request, *settings.stop) != NetEnd::kOk) return 0;
+    if (net_send_line(slot, request, *settings.stop) != NetEnd::kOk) return false;
   }
-  if (net_send_line(slot, "{\"id\":1,\"method\":\"mining.subscribe\",\"params\":[\"vornminer/" VORN_VERSION "\"]}\n",
-                    *settings.stop) != NetEnd::kOk)
-    return 0;
+  return net_send_line(slot, "{\"id\":1,\"method\":\"mining.subscribe\",\"params\":[\"vornminer/" VORN_VERSION "\"]}\n",
+                       *settings.stop) == NetEnd::kOk;
+}
 
-  char line[kLineBufferSize];
-  JsonTree root;
-  Subscription assigned;
-  if (configure) {
-    if (!reply_usable(slot, read_reply(slot, line, &root, kept, settings), "configure", settings)) return 0;
-    // Replies come in order; a pool that ignored the configure answers the
-    // subscribe first (its id tells), and then there is no rolling.
-    const bool answered = reply_id_of(root.get()) != 1;
-    assigned.version_mask = answered ? granted_mask(root.get()) : 0;
-    if (assigned.version_mask != 0)
-      std::fprintf(stderr, "[version] %s grants version rolling, mask %08x\n", settings.endpoint,
-                   assigned.version_mask);
-    else
-      std::fprintf(stderr, "[version] %s does not grant version rolling; mining without it\n", settings.endpoint);
-    if (answered) {
-      root.reset();
-      if (!reply_usable(slot, read_reply(slot, line, &root, kept, settings), "subscribe", settings)) return 0;
-    }
-  } else if (!reply_usable(slot, read_reply(slot, line, &root, kept, settings), "subscribe", settings)) {
-    return 0;
-  }
-  if (!root) {
-    if (report_tls_server(slot, settings)) return 0;
-    std::fprintf(stderr, "subscribe: could not parse response: %s\n", line);
-    return 0;
-  }
-  if (!take_subscription(line, root.get(), &assigned)) return 0;
+// Step 2: the configure reply, when one was asked for, and the subscribe
+// reply; the latter's tree in *root (null when it did not parse), its text in line.
+bool read_configure_and_subscribe(int slot, bool configure, char* line, JsonTree* root, Subscription* assigned,
+                                  std::vector<std::string>* kept, const HandshakeSettings& settings) {
+  if (!configure) return reply_usable(slot, read_reply(slot, line, root, kept, settings), "subscribe", settings);
+  if (!reply_usable(slot, read_reply(slot, line, root, kept, settings), "configure", settings)) return false;
+  // Replies come in order; a pool that ignored the configure answers the
+  // subscribe first (its id tells), and then there is no rolling.
+  const bool answered = reply_id(root->get()) != 1;
+  assigned->version_mask = answered ? granted_mask(root->get()) : 0;
+  if (assigned->version_mask != 0)
+    std::fprintf(stderr, "[version] %s grants version rolling, mask %08x\n", settings.endpoint,
+                 assigned->version_mask);
+  else
+    std::fprintf(stderr, "[version] %s does not grant version rolling; mining without it\n", settings.endpoint);
+  if (!answered) return true;
+  root->reset();
+  return reply_usable(slot, read_reply(slot, line, root, kept, settings), "subscribe", settings);
+}
 
-  // Both texts are cut to their widths first, then JSON-escaped, so ordinary
-  // names and passwords go out exactly as typed.
+// Step 3: mining.authorize and its reply. Both texts are cut to their widths
+// first, then JSON-escaped, so ordinary names and passwords go out exactly as
+// typed.
+bool authorize(int slot, const char* user, const char* password, std::vector<std::string>* kept,
+               const HandshakeSettings& settings) {
   char user_cut[251], pass_cut[101];
   std::snprintf(user_cut, sizeof user_cut, "%s", user);
   std::snprintf(pass_cut, sizeof pass_cut, "%s", password[0] ? password : "x");
@@ -199,10 +176,11 @@ int do_subscribe_authorize(int slot, const char* user, const char* password,
   std::snprintf(request, sizeof request,
                 "{\"id\":2,\"method\":\"mining.authorize\",\"params\":[\"%s\",\"%s\"]}\n", user_json,
                 pass_json);
-  if (net_send_line(slot, request, *settings.stop) != NetEnd::kOk) return 0;
+  if (net_send_line(slot, request, *settings.stop) != NetEnd::kOk) return false;
 
-  root.reset();
-  if (!reply_usable(slot, read_reply(slot, line, &root, kept, settings), "authorize", settings)) return 0;
+  char line[kLineBufferSize];
+  JsonTree root;
+  if (!reply_usable(slot, read_reply(slot, line, &root, kept, settings), "authorize", settings)) return false;
   const JsonValue* result = jobj(root.get(), "result");
   if (!(result && result->type == J_BOOL && result->b == 1)) {
     std::fprintf(stderr, "authorize rejected: %s\n", line);
@@ -213,23 +191,48 @@ int do_subscribe_authorize(int slot, const char* user, const char* password,
                    "hint: %s refused the worker '%s': check the wallet address and the worker name "
                    "(wallet.workername)\n",
                    settings.endpoint, user);
-    return 0;
+    return false;
   }
-  // The requests after the authorize; their replies reach the message
-  // reader, which counts only replies to submits, so an error (a pool that
-  // does not know the method) changes nothing.
+  return true;
+}
+
+// Step 4: the requests after the authorize; their replies reach the message
+// reader, which counts only replies to submits, so an error (a pool that
+// does not know the method) changes nothing.
+bool send_extensions(int slot, const HandshakeSettings& settings) {
   if (g_extensions.suggest_difficulty > 0) {
     const std::string text = "{\"id\":" + std::to_string(kSuggestDifficultyId) +
                              ",\"method\":\"mining.suggest_difficulty\",\"params\":[" +
                              json_number_text(g_extensions.suggest_difficulty) + "]}\n";
-    if (net_send_line(slot, text.c_str(), *settings.stop) != NetEnd::kOk) return 0;
+    if (net_send_line(slot, text.c_str(), *settings.stop) != NetEnd::kOk) return false;
   }
   if (g_extensions.extranonce_subscribe) {
     char text[96];
     std::snprintf(text, sizeof text, "{\"id\":%d,\"method\":\"mining.extranonce.subscribe\",\"params\":[]}\n",
                   kExtranonceSubscribeId);
-    if (net_send_line(slot, text, *settings.stop) != NetEnd::kOk) return 0;
+    if (net_send_line(slot, text, *settings.stop) != NetEnd::kOk) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int do_subscribe_authorize(int slot, const char* user, const char* password,
+                           std::vector<std::string>* kept, Subscription* sub,
+                           const HandshakeSettings& settings) {
+  const bool configure = g_extensions.version_rolling;
+  if (!send_configure_and_subscribe(slot, configure, settings)) return 0;
+  char line[kLineBufferSize];
+  JsonTree root;
+  Subscription assigned;
+  if (!read_configure_and_subscribe(slot, configure, line, &root, &assigned, kept, settings)) return 0;
+  if (!root) {
+    if (report_tls_server(slot, settings)) return 0;
+    std::fprintf(stderr, "subscribe: could not parse response: %s\n", line);
+    return 0;
+  }
+  if (!take_subscription(line, root.get(), &assigned)) return 0;
+  if (!authorize(slot, user, password, kept, settings) || !send_extensions(slot, settings)) return 0;
   if (sub) *sub = assigned;
   return 1;
 }

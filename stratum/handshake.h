@@ -1,6 +1,9 @@
-// The Stratum v1 handshake on a freshly opened connection: subscribe (learn
-// extranonce1 and the extranonce2 size), then authorize one worker. Runs on
-// the thread that opened the connection, before any other thread uses it.
+// The Stratum v1 handshake on a freshly opened connection: with version
+// rolling asked for, mining.configure first (BIP 310); the subscribe (learn
+// extranonce1 and the extranonce2 size); the authorize of one worker; then
+// the opt-in extensions' requests (mining.suggest_difficulty,
+// mining.extranonce.subscribe), whose replies the message reader gets. Runs
+// on the thread that opened the connection, before any other thread uses it.
 #pragma once
 
 #include <atomic>
@@ -57,7 +60,8 @@ struct HandshakeSettings {
   const std::atomic<int32_t>* stop = &g_stop;
 };
 
-// Subscribes and authorizes `user` with `password` on `slot`. 1 on success
+// Configures (when asked), subscribes and authorizes `user` with `password`
+// on `slot`, then sends the extensions' requests. 1 on success
 // (*sub, when given, then holds what the pool assigned), 0 otherwise, after
 // printing why where there is something to say. Pools may send
 // mining.set_difficulty and mining.notify before they answer a request: such

@@ -1,7 +1,6 @@
 #include "stratum/pool_messages.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -17,7 +16,9 @@
 #include "stratum/job_parser.h"
 #include "stratum/json_number.h"
 #include "stratum/json_reader.h"
+#include "stratum/numbers.h"
 #include "stratum/reconnect.h"
+#include "stratum/reply.h"
 #include "stratum/status.h"
 #include "stratum/submit_ledger.h"
 
@@ -49,14 +50,6 @@ bool same_work(const mining::Job& a, const mining::Job& b) {
 const JsonValue* first_param(const JsonValue* root) {
   const JsonValue* params = jobj(root, "params");
   return params && params->type == J_ARR && params->count >= 1 ? params->items[0] : nullptr;
-}
-
-// Text from the pool, fit for one line of ours: at most 200 bytes, control
-// characters shown as '?'.
-std::string printable(const char* text) {
-  std::string out;
-  for (const char* p = text; *p && out.size() < 200; ++p) out += static_cast<unsigned char>(*p) < 0x20 ? '?' : *p;
-  return out;
 }
 
 void handle_notify(const JsonValue* root) {
@@ -134,7 +127,9 @@ void handle_set_version_mask(const JsonValue* root) {
 }
 
 // client.reconnect [] or [host, port, wait]: the pool restarts or moves the
-// miner elsewhere. The port may come as a number or as text.
+// miner elsewhere. The port and the wait may come as numbers or as text;
+// text is read with the checked decimal reader, so a port that only wraps
+// into range ("4295006407") stays out of it and is refused.
 void handle_client_reconnect(const JsonValue* root) {
   const JsonValue* params = jobj(root, "params");
   ReconnectRequest request;
@@ -144,7 +139,7 @@ void handle_client_reconnect(const JsonValue* root) {
     const JsonValue* wait = params->count >= 3 ? params->items[2] : nullptr;
     int port_number = 0;
     if (port && port->type == J_NUM) port_number = json_int32(port);
-    if (port && port->type == J_STR) port_number = std::atoi(port->str);
+    if (port && port->type == J_STR) port_number = decimal_int(port->str);
     const bool host_ok = host->type == J_STR && host->count >= 1 && host->count <= 127 &&
                          static_cast<size_t>(host->count) == std::strlen(host->str);
     if (!host_ok || port_number < 1 || port_number > 65535) {
@@ -156,7 +151,7 @@ void handle_client_reconnect(const JsonValue* root) {
     request.port = port_number;
     int wait_s = 0;
     if (wait && wait->type == J_NUM) wait_s = json_int32(wait);
-    if (wait && wait->type == J_STR) wait_s = std::atoi(wait->str);
+    if (wait && wait->type == J_STR) wait_s = decimal_int(wait->str);
     request.wait_s = wait_s < 0 ? 0 : (wait_s > kMaxReconnectWait ? kMaxReconnectWait : wait_s);
   }
   request_reconnect(request);
@@ -176,92 +171,33 @@ void handle_set_extranonce(const JsonValue* root) {
   std::fprintf(stderr, "[extranonce] updated: en1=%s en2_size=%d\n", params->items[0]->str, next.en2_len);
 }
 
-// The request id of a reply: a whole number, or a string of digits (some
-// pools echo ids as text). -1 when there is none.
-int64_t reply_id(const JsonValue* root) {
-  const JsonValue* id = jobj(root, "id");
-  if (!id) return -1;
-  if (id->type == J_NUM && id->num >= 0 && id->num < 9.0e15 && id->num == std::floor(id->num))
-    return static_cast<int64_t>(id->num);
-  if (id->type == J_STR && id->count > 0 && id->count < 16) {
-    int64_t v = 0;
-    for (int32_t i = 0; i < id->count; ++i) {
-      if (id->str[i] < '0' || id->str[i] > '9') return -1;
-      v = v * 10 + (id->str[i] - '0');
-    }
-    return v;
-  }
-  return -1;
-}
-
-// The pool's own words for a refusal: "error 23: Low difficulty share", or
-// what there is of it.
-std::string refusal_reason(const JsonValue* error) {
-  std::string out = "error";
-  if (error->type == J_STR) {
-    out += ": ";
-    out += printable(error->str);
-    return out;
-  }
-  const JsonValue* code = nullptr;
-  const JsonValue* message = nullptr;
-  if (error->type == J_ARR) {
-    if (error->count >= 1) code = error->items[0];
-    if (error->count >= 2) message = error->items[1];
-  } else if (error->type == J_OBJ) {
-    code = jobj(error, "code");
-    message = jobj(error, "message");
-  }
-  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on literal + string.
-  if (code && (code->type == J_NUM || code->type == J_BOOL)) {
-    out += ' ';
-    out += std::to_string(json_int32(code));
-  }
-  if (message && message->type == J_STR) {
-    out += ": ";
-    out += printable(message->str);
-  }
-  return out;
-}
-
-void report_refusal(const PendingSubmit& share, const std::string& reason) {
-  std::fprintf(stderr, "[share] rejected: job=%s nonce=%08x: %s\n", share.job_id.c_str(), share.nonce,
-               reason.c_str());
-}
-
 // A line without a method is a reply. Only the answer to one of our own open
 // submits counts, and only once: a pool that answers other requests, or
 // answers a submit twice, or sends a reply to an id it never got, moves no
-// counter.
+// counter. The share line names the counter the refusal went to.
 void count_reply(const JsonValue* root) {
   const std::optional<PendingSubmit> share = g_submits.answered(reply_id(root));
   if (!share) return;
   g_status.share_latency.record(static_cast<double>(platform::steady_ms() - share->sent_ms) / 1000.0);
-  const JsonValue* error = jobj(root, "error");
-  if (error && error->type != J_NULL) {
-    int32_t code = -1;
-    if (error->type == J_ARR && error->count >= 1 &&
-        (error->items[0]->type == J_NUM || error->items[0]->type == J_BOOL))
-      code = json_int32(error->items[0]);
-    if (code == 21) {
+  const ReplyVerdict v = read_verdict(root);
+  switch (v.verdict) {
+    case Verdict::kNone:
+      return;
+    case Verdict::kAccepted:
+      G.accepted.fetch_add(1, std::memory_order_relaxed);
+      return;
+    case Verdict::kStale:
       G.stale.fetch_add(1, std::memory_order_relaxed);
-    } else if (code == 22) {
+      break;
+    case Verdict::kDuplicate:
       G.dup.fetch_add(1, std::memory_order_relaxed);
-    } else {
+      break;
+    case Verdict::kRejected:
       G.rejected.fetch_add(1, std::memory_order_relaxed);
-    }
-    report_refusal(*share, refusal_reason(error));
-    return;
+      break;
   }
-  const JsonValue* result = jobj(root, "result");
-  if (result && result->type == J_BOOL && result->b == 0) {
-    // false is a refusal whatever the error member says.
-    G.rejected.fetch_add(1, std::memory_order_relaxed);
-    report_refusal(*share, "result false");
-    return;
-  }
-  if (result && (result->type == J_BOOL || result->type == J_NUM || result->type == J_STR))
-    G.accepted.fetch_add(1, std::memory_order_relaxed);
+  std::fprintf(stderr, "[share] %s: job=%s nonce=%08x: %s\n", verdict_word(v.verdict), share->job_id.c_str(),
+               share->nonce, v.reason.c_str());
 }
 
 }  // namespace

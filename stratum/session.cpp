@@ -15,6 +15,7 @@
 #include "mining/version_rolling.h"
 #include "mining/workers.h"
 #include "platform/clock.h"
+#include "stratum/connection_policy.h"
 #include "stratum/credentials.h"
 #include "stratum/handshake.h"
 #include "stratum/network.h"
@@ -38,8 +39,6 @@ using mining::G;
 // The supervisor wakes at least this often for the control flags; a found
 // share wakes it at once.
 constexpr std::chrono::milliseconds kSupervisePeriod{20};
-// Handshakes in a row an endpoint may fail before the other one is tried.
-constexpr int kHandshakeFailuresBeforeFailover = 3;
 
 // Sleeps up to `seconds`, in short steps, returning early once a stop is
 // requested: a user pressing Ctrl-C expects the miner gone at once.
@@ -55,44 +54,6 @@ HandshakeSettings handshake_settings(const std::string& label, const std::atomic
   s.reply_timeout_ms = g_timeouts.handshake_s * 1000;
   s.stop = stop;
   return s;
-}
-
-// One line per failed connection attempt, naming the server and the reason;
-// the same reason for the same server again within a minute is not repeated
-// (the miner retries every 5 s). Session thread only.
-class FailureReporter {
- public:
-  void failed(int slot, const std::string& reason) {
-    Last& last = last_[slot];
-    const int64_t now = platform::steady_ms();
-    if (reason == last.reason && now - last.ms < 60000) return;
-    std::fprintf(stderr, "[pool] %s: %s\n", endpoint_label(N.ep[slot]).c_str(), reason.c_str());
-    last = {reason, now};
-  }
-  void connected(int slot) { last_[slot] = {}; }
-
- private:
-  struct Last {
-    std::string reason;
-    int64_t ms = 0;
-  };
-  Last last_[2];
-};
-
-// Tries the configured endpoints, `first` before the other; the slot of the
-// first that connects, or -1.
-int connect_endpoints(int first, FailureReporter& failures) {
-  for (int k = 0; k < N.ep_count; ++k) {
-    const int i = (first + k) % N.ep_count;
-    std::string why;
-    if (net_connect(i, N.ep[i], g_stop, &why)) {
-      failures.connected(i);
-      return i;
-    }
-    if (g_stop.load()) return -1;
-    failures.failed(i, why);
-  }
-  return -1;
 }
 
 // What every session starts from: the starting share target (the pool's
@@ -158,15 +119,17 @@ class BlockAnnouncer {
 
 // While the session runs on the secondary, the primary is tried on the side
 // now and then (connect and handshake on its own slot, without touching the
-// live session); once it answers, the session moves back.
+// live session); once it answers, the session moves back. When to check is
+// the connection policy's call.
 class PrimaryCheck {
  public:
   ~PrimaryCheck() { cancel(); }
 
-  // Starts a check when none runs and the interval has passed.
-  void maybe_start() {
-    if (thread_.joinable() || platform::steady_ms() < next_ms_) return;
-    next_ms_ = platform::steady_ms() + g_timeouts.primary_check_s * 1000LL;
+  // True while a check runs or waits to be taken by primary_back().
+  bool busy() const { return thread_.joinable(); }
+
+  // Starts a check; call only when none is busy.
+  void start() {
     answered_.store(0);
     stop_.store(0);
     thread_ = std::thread([this] { run(); });
@@ -186,8 +149,6 @@ class PrimaryCheck {
     done_.store(0);
   }
 
-  void schedule_from_now() { next_ms_ = platform::steady_ms() + g_timeouts.primary_check_s * 1000LL; }
-
  private:
   void run() {
     const std::string label = endpoint_label(N.ep[0]);
@@ -203,32 +164,40 @@ class PrimaryCheck {
   std::atomic<int32_t> stop_{0};
   std::atomic<int32_t> answered_{0};
   std::atomic<int32_t> done_{0};
-  int64_t next_ms_ = 0;
 };
 
-enum class SessionEnd { kDropped, kPrimaryBack, kReconnectRequested };
+// What the pool lost when it could not keep up, once per statistics line.
+void report_losses() {
+  uint64_t blocks = 0;
+  if (const uint64_t dropped = mining::g_found_shares.take_dropped(&blocks))
+    std::fprintf(stderr, "[warn] %" PRIu64 " share(s) dropped: found faster than they could be sent\n", dropped);
+  if (blocks)
+    std::fprintf(stderr, "[warn] %" PRIu64 " of them block candidates: the queue keeps the newest %zu\n", blocks,
+                 mining::FoundShareQueue::kBlockLimit);
+  if (const uint64_t forgotten = g_submits.take_forgotten())
+    std::fprintf(stderr, "[warn] %" PRIu64 " submits forgotten without a reply\n", forgotten);
+}
 
 // The running session: submits found shares as soon as they are queued,
 // prints the statistics line and obeys the control flags, until the
 // connection drops, the pool stops taking our lines, or a stop or restart is
 // requested. `running` follows THREADS changes across sessions.
-SessionEnd supervise(int slot, const std::string& label, bool redirected, mining::WorkerSet& workers,
+SessionEnd supervise(const std::string& label, ConnectionPolicy& policy, mining::WorkerSet& workers,
                      int& running) {
   int64_t mark = platform::now_seconds();
   BlockAnnouncer blocks;
   PrimaryCheck primary;
-  const bool on_secondary = slot == 1 && N.ep_count == 2 && !redirected;
-  if (on_secondary) primary.schedule_from_now();
   while (N.alive.load()) {
-    if (g_stop.load() || g_restart_req.load()) break;
-    if (reconnect_requested()) return SessionEnd::kReconnectRequested;
+    if (g_stop.load()) return SessionEnd::kStopped;
+    if (g_restart_req.load()) return SessionEnd::kRestart;
+    if (reconnect_requested()) return SessionEnd::kReconnect;
     mining::FoundShare share;
     if (mining::g_found_shares.pop(&share, kSupervisePeriod)) {
       const NetEnd sent = submit_found(share, write_live);
       if (sent == NetEnd::kTimedOut) {
         std::fprintf(stderr, "[pool] %s took no data for %d s (it stopped reading); reconnecting\n",
                      label.c_str(), kWriteStallMs / 1000);
-        break;
+        return SessionEnd::kStalled;
       }
       if (sent != NetEnd::kOk) break;  // closed or stopped: the reader or the loop says so
       if (share.block) blocks.submitted(share);
@@ -237,10 +206,7 @@ SessionEnd supervise(int slot, const std::string& label, bool redirected, mining
     const int interval = G.stats_interval > 0 ? G.stats_interval : 10;
     if (platform::now_seconds() - mark >= interval) {
       print_stats();
-      if (const uint64_t dropped = mining::g_found_shares.take_dropped())
-        std::fprintf(stderr,
-                     "[warn] %" PRIu64 " share(s) dropped: found faster than they could be sent\n",
-                     dropped);
+      report_losses();
       mark = platform::now_seconds();
     }
     const int32_t want = g_want_threads.load();
@@ -251,21 +217,70 @@ SessionEnd supervise(int slot, const std::string& label, bool redirected, mining
       std::fprintf(stderr, "[ctrl] now running %d thread(s)\n", want);
       running = want;
     }
-    if (on_secondary) {
-      if (primary.primary_back()) {
-        std::fprintf(stderr, "[pool] the primary %s answers again; moving back to it\n",
-                     endpoint_label(N.ep[0]).c_str());
-        return SessionEnd::kPrimaryBack;
-      }
-      primary.maybe_start();
-    }
+    if (primary.primary_back()) return SessionEnd::kPrimaryBack;
+    if (!primary.busy() && policy.primary_check_due()) primary.start();
   }
-  return SessionEnd::kDropped;
+  return g_stop.load() ? SessionEnd::kStopped : SessionEnd::kClosed;
+}
+
+// What a mining run keeps from one session to the next.
+struct RunSettings {
+  int running;        // the worker count, following THREADS changes
+  double difficulty;  // the starting share difficulty of every session
+};
+
+// Mines on the connection `step` opened, whose handshake succeeded, until
+// the session ends; tells the policy how it ended.
+void mine(const PolicyStep& step, const std::string& label, std::vector<std::string> kept, const Subscription& sub,
+          ConnectionPolicy& policy, RunSettings& run) {
+  const Endpoint& ep = step.endpoint;
+  mining::set_extranonce(sub.extranonce);
+  mining::g_version_mask.store(sub.version_mask, std::memory_order_relaxed);
+  g_status.connected_to(step.slot, ep);
+  std::fprintf(stderr, "connected to %s:%d, worker=%s%s\n", ep.host, ep.port, g_worker, ep.tls ? " (TLS)" : "");
+
+  reset_session_state(run.difficulty);
+  const uint64_t replies_before = g_submits.answered_total();
+  std::atomic<int32_t> went_silent{0};
+  std::thread reader(net_reader_fn, std::move(kept), label, &went_silent);
+  mining::WorkerSet workers = mining::spawn_workers(run.running);
+  SessionEnd end = supervise(label, policy, workers, run.running);
+
+  // Workers first, then the socket (which wakes the reader), then the reader.
+  mining::stop_workers(workers);
+  net_shutdown(step.slot);
+  reader.join();
+  net_close(step.slot);
+  g_status.disconnected();
+  if (end == SessionEnd::kClosed && went_silent.load()) end = SessionEnd::kSilent;
+  const std::optional<ReconnectRequest> request =
+      end == SessionEnd::kReconnect ? take_reconnect_request() : std::nullopt;
+  policy.session_ended(end, g_submits.answered_total() != replies_before, request);
+}
+
+// One connection as the policy asked for it: connect, handshake, and mine
+// until the session ends, each outcome reported to the policy.
+void attempt(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run) {
+  std::string why;
+  if (!net_connect(step.slot, step.endpoint, g_stop, &why)) return policy.connect_failed(why);
+  g_slot.store(step.slot);
+  const std::string label = endpoint_label(step.endpoint);
+  std::vector<std::string> kept;
+  Subscription sub;
+  if (!do_subscribe_authorize(step.slot, g_worker, g_password, &kept, &sub, handshake_settings(label, &g_stop))) {
+    // A TLS server closes on a plain client, or waits for a ClientHello
+    // that never comes: nothing at all came back. Asking it in TLS tells.
+    const bool silent_plain = !step.endpoint.tls && !net_received_anything(step.slot);
+    net_close(step.slot);
+    return policy.handshake_failed(silent_plain);
+  }
+  policy.session_started();
+  mine(step, label, std::move(kept), sub, policy, run);
 }
 
 }  // namespace
 
-void net_reader_fn(std::vector<std::string> kept, std::string label) {
+void net_reader_fn(std::vector<std::string> kept, std::string label, std::atomic<int32_t>* went_silent) {
   for (const std::string& line : kept) handle_pool_line(line.c_str(), static_cast<int>(line.size()), 0);
   const int slot = g_slot.load();
   char buf[kLineBufferSize];
@@ -276,6 +291,7 @@ void net_reader_fn(std::vector<std::string> kept, std::string label) {
       // its job is stale by now.
       std::fprintf(stderr, "[pool] no line from %s for %d s; reconnecting\n", label.c_str(),
                    g_timeouts.silence_s);
+      if (went_silent) went_silent->store(1);
       break;
     }
     if (r.end != NetEnd::kOk) break;
@@ -285,114 +301,24 @@ void net_reader_fn(std::vector<std::string> kept, std::string label) {
 }
 
 void run_session(int threads, double difficulty) {
-  int running = threads;
-  int first = 0;  // the endpoint tried first: the primary, unless it keeps failing
-  int failures[2] = {0, 0};
-  FailureReporter reasons;
-  // Where a pool's client.reconnect sends the next connection, on the slot
-  // it came from; once that connection ends, the configured servers again.
-  std::optional<Endpoint> redirect;
-  int redirect_slot = 0;
-  while (!g_stop.load()) {
-    int slot;
-    Endpoint ep{};
-    const bool redirected = redirect.has_value();
-    if (redirected) {
-      slot = redirect_slot;
-      ep = *redirect;
-      redirect.reset();
-      std::string why;
-      if (!net_connect(slot, ep, g_stop, &why)) {
-        if (g_stop.load()) return;
-        std::fprintf(stderr, "[pool] %s: %s; back to the configured servers\n", endpoint_label(ep).c_str(),
-                     why.c_str());
-        first = 0;
-        continue;
-      }
-    } else {
-      slot = connect_endpoints(first, reasons);
-      if (g_stop.load()) {
-        if (slot >= 0) net_close(slot);
+  RunSettings run{threads, difficulty};
+  ConnectionPolicy policy(N.ep, N.ep_count, g_timeouts.primary_check_s, g_stop, platform::steady_ms);
+  for (;;) {
+    const PolicyStep step = policy.next();
+    std::fputs(step.message.c_str(), stderr);
+    switch (step.action) {
+      case PolicyStep::kStop:
         return;
-      }
-      if (slot < 0) {
-        std::fprintf(stderr, "connect failed on all configured endpoints; retrying in 5s\n");
-        wait_unless_stopped(5);
-        continue;
-      }
-      ep = N.ep[slot];
+      case PolicyStep::kWait:
+        wait_unless_stopped(step.seconds);
+        break;
+      case PolicyStep::kProbeTls:
+        policy.tls_probed(net_server_speaks_tls(step.endpoint));
+        break;
+      case PolicyStep::kConnect:
+        attempt(step, policy, run);
+        break;
     }
-
-    g_slot.store(slot);
-    const std::string label = endpoint_label(ep);
-    std::vector<std::string> kept;
-    Subscription sub;
-    if (!do_subscribe_authorize(slot, g_worker, g_password, &kept, &sub, handshake_settings(label, &g_stop))) {
-      // A TLS server closes on a plain client, or waits for a ClientHello
-      // that never comes: nothing at all came back. Asking it in TLS tells.
-      const bool silent_plain = !ep.tls && !net_received_anything(slot);
-      net_close(slot);
-      if (g_stop.load()) return;
-      if (redirected) {
-        std::fprintf(stderr, "[pool] the handshake with %s failed; back to the configured servers\n",
-                     label.c_str());
-        first = 0;
-        continue;
-      }
-      // Asked at most once a minute per server: the answer does not change often.
-      static int64_t last_probe_ms[2] = {-60000, -60000};
-      const bool probe = silent_plain && platform::steady_ms() - last_probe_ms[slot] >= 60000;
-      if (probe) last_probe_ms[slot] = platform::steady_ms();
-      if (probe && net_server_speaks_tls(ep))
-        reasons.failed(slot, "this server speaks TLS: add --tls (or write the server as stratum+ssl://" + label + ")");
-      if (g_stop.load()) return;
-      // A pool that accepts TCP but refuses every handshake is as good as
-      // down: after a few in a row, the other endpoint gets its turn.
-      if (++failures[slot] >= kHandshakeFailuresBeforeFailover && N.ep_count == 2) {
-        failures[slot] = 0;
-        first = 1 - slot;
-        std::fprintf(stderr, "[pool] %s failed the handshake %d times in a row; trying %s\n", label.c_str(),
-                     kHandshakeFailuresBeforeFailover, endpoint_label(N.ep[first]).c_str());
-      }
-      wait_unless_stopped(5);
-      continue;
-    }
-    if (!redirected) failures[slot] = 0;
-    mining::set_extranonce(sub.extranonce);
-    mining::g_version_mask.store(sub.version_mask, std::memory_order_relaxed);
-    g_status.connected_to(slot);
-    std::fprintf(stderr, "connected to %s:%d, worker=%s%s\n", ep.host, ep.port, g_worker, ep.tls ? " (TLS)" : "");
-
-    reset_session_state(difficulty);
-    std::thread reader(net_reader_fn, std::move(kept), label);
-    mining::WorkerSet workers = mining::spawn_workers(running);
-    const SessionEnd end = supervise(slot, label, redirected, workers, running);
-
-    // Workers first, then the socket (which wakes the reader), then the reader.
-    mining::stop_workers(workers);
-    net_shutdown(slot);
-    reader.join();
-    net_close(slot);
-    g_status.disconnected();
-    if (g_stop.load()) return;
-    first = 0;  // after a drop (or with the primary back) the primary comes first again
-    if (end == SessionEnd::kReconnectRequested) {
-      const std::optional<ReconnectRequest> request = take_reconnect_request();
-      Endpoint next = ep;  // the same server, or the one the pool names, with this TLS setting
-      if (request && !request->same_server) {
-        std::snprintf(next.host, sizeof next.host, "%s", request->host.c_str());
-        next.port = request->port;
-      }
-      const int wait_s = request ? request->wait_s : 0;
-      std::fprintf(stderr, "[pool] %s asked to reconnect: connecting to %s%s in %d s\n", label.c_str(),
-                   endpoint_label(next).c_str(), next.tls ? " (TLS)" : "", wait_s);
-      wait_unless_stopped(wait_s);
-      redirect = next;
-      redirect_slot = slot;
-      continue;
-    }
-    std::fprintf(stderr, "disconnected; reconnecting...\n");
-    wait_unless_stopped(2);
   }
 }
 

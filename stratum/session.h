@@ -22,7 +22,9 @@ extern std::atomic<int32_t> g_want_threads;
 void run_session(int threads, double difficulty);
 
 // The message-reader thread body: first the notifications the handshake
-// kept, then every line of slot g_slot until the connection closes.
-void net_reader_fn(std::vector<std::string> kept, std::string label);
+// kept, then every line of slot g_slot until the connection closes, or until
+// no line came for --pool-timeout seconds (then *went_silent, when given, is
+// set to 1).
+void net_reader_fn(std::vector<std::string> kept, std::string label, std::atomic<int32_t>* went_silent = nullptr);
 
 }  // namespace stratum

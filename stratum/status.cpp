@@ -24,10 +24,21 @@ double LatencyHistogram::sum_seconds() const {
 
 SessionStatus::SessionStatus() : started_ms(platform::steady_ms()) {}
 
-void SessionStatus::connected_to(int32_t slot_index) {
+void SessionStatus::connected_to(int32_t slot_index, const Endpoint& ep) {
+  {
+    std::lock_guard<std::mutex> guard(endpoint_lock_);
+    endpoint_ = ep;
+    has_endpoint_ = true;
+  }
   if (slot.load(std::memory_order_relaxed) >= 0) reconnects.fetch_add(1, std::memory_order_relaxed);
   slot.store(slot_index, std::memory_order_relaxed);
   connected.store(1, std::memory_order_relaxed);
+}
+
+bool SessionStatus::copy_endpoint(Endpoint* out) {
+  std::lock_guard<std::mutex> guard(endpoint_lock_);
+  if (has_endpoint_) *out = endpoint_;
+  return has_endpoint_;
 }
 
 void SessionStatus::disconnected() {

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "mining/job.h"
+#include "stratum/network.h"
 
 namespace stratum {
 
@@ -59,8 +60,12 @@ struct SessionStatus {
 
   SessionStatus();
 
-  // Session thread, once the handshake on `slot` succeeded.
-  void connected_to(int32_t slot_index);
+  // Session thread, once the handshake on `slot` with the server `ep`
+  // succeeded (a configured one, or where a client.reconnect sent the miner).
+  void connected_to(int32_t slot_index, const Endpoint& ep);
+  // The server of the live connection, or of the one last used; false
+  // before the first connection.
+  bool copy_endpoint(Endpoint* out);
   // Session thread, after the connection was torn down: no connection, no job.
   void disconnected();
   // Message reader, after a job was published to the workers.
@@ -72,6 +77,9 @@ struct SessionStatus {
  private:
   std::mutex job_id_lock_;  // guards job_id_ only
   char job_id_[mining::kMaxJobId + 1] = "";
+  std::mutex endpoint_lock_;  // guards endpoint_ and has_endpoint_ only
+  Endpoint endpoint_{};
+  bool has_endpoint_ = false;
 };
 static_assert(std::atomic<double>::is_always_lock_free);
 static_assert(std::atomic<int64_t>::is_always_lock_free);

@@ -10,8 +10,6 @@
 
 namespace stratum {
 
-std::mutex g_wlock;
-
 namespace {
 
 // The escape of one byte; returns its length (1, 2 or 6).
@@ -89,7 +87,6 @@ NetEnd submit_found(const mining::FoundShare& share, LineWriter write_line) {
   // Recorded before the write: the reply can arrive on the reader thread
   // before write_line returns.
   g_submits.sent({id, share.job_id, share.nonce, platform::steady_ms()});
-  std::lock_guard<std::mutex> guard(g_wlock);
   return write_line(line.c_str());
 }
 

@@ -3,16 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <mutex>
 #include <string>
 
 #include "mining/found_share.h"
 #include "stratum/transport.h"
 
 namespace stratum {
-
-// Held around the network write of one submission.
-extern std::mutex g_wlock;
 
 // Sends one complete line on the live connection.
 using LineWriter = NetEnd (*)(const char* line);
@@ -21,8 +17,9 @@ using LineWriter = NetEnd (*)(const char* line);
 std::string submit_line(const mining::FoundShare& share, int64_t id);
 
 // Takes the next submit id, records the share as waiting for its reply in
-// g_submits, and writes its line with write_line under g_wlock. Returns how
-// the write ended. Session thread only.
+// g_submits, and writes its line with write_line. Returns how the write
+// ended. Session thread only: it is the only writer of the live connection
+// (the handshake's writes end before the session starts).
 NetEnd submit_found(const mining::FoundShare& share, LineWriter write_line);
 
 // Writes text as the inside of a JSON string (quote, backslash and control

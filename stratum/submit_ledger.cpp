@@ -14,7 +14,11 @@ int64_t SubmitLedger::next_id() {
 
 void SubmitLedger::sent(PendingSubmit submit) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (open_.size() >= kMaxPending) open_.pop_front();
+  if (open_.size() >= kMaxPending) {
+    open_.pop_front();
+    ++forgotten_;
+    forgotten_total_.fetch_add(1, std::memory_order_relaxed);
+  }
   open_.push_back(std::move(submit));
 }
 
@@ -26,12 +30,25 @@ std::optional<PendingSubmit> SubmitLedger::answered(int64_t id) {
   if (it == open_.end() || it->id != id) return std::nullopt;
   PendingSubmit found = std::move(*it);
   open_.erase(it);
+  ++answered_;
   return found;
 }
 
 void SubmitLedger::clear() {
   std::lock_guard<std::mutex> guard(lock_);
   open_.clear();
+}
+
+uint64_t SubmitLedger::answered_total() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return answered_;
+}
+
+uint64_t SubmitLedger::take_forgotten() {
+  std::lock_guard<std::mutex> guard(lock_);
+  const uint64_t n = forgotten_;
+  forgotten_ = 0;
+  return n;
 }
 
 size_t SubmitLedger::pending() {

@@ -2,6 +2,7 @@
 suggest_difficulty answered by the pool's set_difficulty, client.reconnect in
 its forms, and version rolling granted, refused and changed mid-session, with
 every share verified by the pool."""
+import json
 import re
 import time
 import unittest
@@ -9,6 +10,7 @@ import unittest
 from e2e import WORKER, E2ETestCase
 
 import certs  # noqa: E402  (tests/pool is on the path once e2e is imported)
+from test_api import SERVING, get, samples
 
 SUBSCRIBE = b'{"id":1,"method":"mining.subscribe","params":["vornminer/1.1.0"]}'
 CONFIGURE = (b'{"id":3,"method":"mining.configure","params":[["version-rolling"],'
@@ -102,7 +104,8 @@ class ClientReconnect(ExtensionCase):
     def test_host_port_and_wait_move_the_miner_and_a_drop_brings_it_back(self):
         first = self.pool(job_interval=None, difficulty=0.0002)
         target = self.pool(job_interval=None, difficulty=0.0002)
-        miner = self.mine(first, threads=1)
+        miner = self.mine(first, "--api", "127.0.0.1:0", threads=1)
+        api = int(self.assertLine(miner, SERVING).group(1))
         self.assertLine(miner, r"^connected to 127\.0\.0\.1:%d," % first.port)
         asked = time.monotonic()
         first.send_client_reconnect(["127.0.0.1", str(target.port), 2])  # the port as text, as a C pool sends it
@@ -111,6 +114,11 @@ class ClientReconnect(ExtensionCase):
         self.assertLine(miner, r"^connected to 127\.0\.0\.1:%d," % target.port, timeout=15)
         self.assertGreaterEqual(time.monotonic() - asked, 1.9, "the wait was kept")
         self.assertEqual(target.connection(1).redirected_from[0], first.port)
+        # The API names the server the miner is connected to, not the configured one.
+        pool = json.loads(get(api, "/summary")[1])["pool"]
+        self.assertEqual(pool, {"endpoint": target.hostport, "tls": False, "connected": True})
+        self.assertEqual(samples(get(api, "/metrics")[1])
+                         .get('vornminer_pool_connected{endpoint="%s",tls="0"}' % target.hostport), 1.0)
         self.assertEventually(lambda: target.stats.verified >= 1, "shares on the new server", timeout=30)
         # The redirect holds for that connection only: a drop there sends the
         # miner back to its configured server.

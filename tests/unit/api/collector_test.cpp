@@ -54,9 +54,19 @@ TEST(RateSampler, ACounterThatWentBackIsNoNegativeRate) {
   EXPECT_DOUBLE_EQ(sampler.thread_rate(0), 0.0);
 }
 
-// The collector reads the process-wide records; this test sets them and
-// puts them back.
-TEST(Collector, ReadsTheLiveRecords) {
+// The collector reads the process-wide records; the test sets them and the
+// fixture puts them back, also after a failed assertion.
+class CollectorTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    stratum::g_status.disconnected();
+    mining::g_paused.store(0);
+    mining::g_running_threads.store(0);
+    stratum::N.ep_count = 0;
+  }
+};
+
+TEST_F(CollectorTest, ReadsTheLiveRecords) {
   stratum::NetworkRecord& n = stratum::N;
   std::snprintf(n.ep[0].host, sizeof n.ep[0].host, "%s", "primary.example");
   n.ep[0].port = 3333;
@@ -75,7 +85,7 @@ TEST(Collector, ReadsTheLiveRecords) {
   EXPECT_EQ(s.threads, 0);
   EXPECT_TRUE(s.thread_hashrates.empty());
 
-  stratum::g_status.connected_to(1);
+  stratum::g_status.connected_to(1, n.ep[1]);
   stratum::g_status.share_diff.store(0.25);
   stratum::g_status.job_arrived("job-7");
   mining::G.accepted.fetch_add(3);
@@ -103,9 +113,17 @@ TEST(Collector, ReadsTheLiveRecords) {
   EXPECT_FALSE(s.has_job);
   EXPECT_EQ(s.endpoint, "::1:4444") << "the endpoint last used";
 
-  mining::g_paused.store(0);
-  mining::g_running_threads.store(0);
-  n.ep_count = 0;
+  // A client.reconnect sent the miner to another server on the same slot:
+  // the API names that one.
+  stratum::Endpoint moved{};
+  std::snprintf(moved.host, sizeof moved.host, "%s", "moved.example");
+  moved.port = 5555;
+  moved.tls = 0;
+  stratum::g_status.connected_to(1, moved);
+  s = collector.collect();
+  EXPECT_EQ(s.endpoint, "moved.example:5555");
+  EXPECT_FALSE(s.tls);
+  EXPECT_TRUE(s.connected);
 }
 
 TEST(ListenAddress, Forms) {

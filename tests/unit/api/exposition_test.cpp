@@ -27,6 +27,15 @@ vornminer_blocks_total 4
 # HELP vornminer_reconnects_total Pool connections made after the first one.
 # TYPE vornminer_reconnects_total counter
 vornminer_reconnects_total 5
+# HELP vornminer_shares_dropped_total Found shares dropped from the full queue: found faster than they could be sent.
+# TYPE vornminer_shares_dropped_total counter
+vornminer_shares_dropped_total 9
+# HELP vornminer_block_candidates_dropped_total Block candidates among the dropped shares (the queue keeps the newest 16384).
+# TYPE vornminer_block_candidates_dropped_total counter
+vornminer_block_candidates_dropped_total 6
+# HELP vornminer_submits_forgotten_total Submits forgotten without a reply: more than 4096 were waiting for one.
+# TYPE vornminer_submits_forgotten_total counter
+vornminer_submits_forgotten_total 8
 # HELP vornminer_hashrate_hashes_per_second Hashes per second of all worker threads over the last statistics interval.
 # TYPE vornminer_hashrate_hashes_per_second gauge
 vornminer_hashrate_hashes_per_second 1234567.25
@@ -81,7 +90,9 @@ TEST(Exposition, DisconnectedWithoutJobOrWhilePaused) {
 TEST(Exposition, EveryFamilyHasOneHelpAndOneTypeLineBeforeItsSamples) {
   const std::string text = render_metrics(known_snapshot());
   const char* families[] = {"vornminer_hashes_total", "vornminer_shares_total", "vornminer_blocks_total",
-                            "vornminer_reconnects_total", "vornminer_hashrate_hashes_per_second",
+                            "vornminer_reconnects_total", "vornminer_shares_dropped_total",
+                            "vornminer_block_candidates_dropped_total", "vornminer_submits_forgotten_total",
+                            "vornminer_hashrate_hashes_per_second",
                             "vornminer_threads", "vornminer_share_difficulty", "vornminer_pool_connected",
                             "vornminer_job_age_seconds", "vornminer_paused", "vornminer_build_info",
                             "vornminer_share_latency_seconds"};

@@ -23,6 +23,9 @@ inline MetricsSnapshot known_snapshot() {
   s.blocks = 4;
   s.reconnects = 5;
   s.share_difficulty = 0.0005;
+  s.shares_dropped = 9;
+  s.block_candidates_dropped = 6;
+  s.submits_forgotten = 8;
   s.endpoint = "po\"ol\\a\nb:3333";
   s.tls = true;
   s.connected = true;

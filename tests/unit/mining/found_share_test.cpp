@@ -1,5 +1,6 @@
 // The found-share queue between the workers and the session thread: order,
-// what a full queue drops (never a block candidate), concurrent producers,
+// what a full queue drops (a block candidate only at the candidates' own
+// limit) and counts, concurrent producers,
 // and the wake-up of a waiting consumer.
 #include "mining/found_share.h"
 
@@ -74,6 +75,26 @@ TEST(FoundShareQueue, BlockCandidatesAreNeverDroppedForOrdinaryShares) {
     ++seen_blocks;
   }
   EXPECT_EQ(seen_blocks, blocks) << "every block candidate is still there, in order";
+}
+
+TEST(FoundShareQueue, AQueueOfOnlyBlockCandidatesKeepsTheNewestAndCountsTheOnesDropped) {
+  // Regtest with a share target at the network's: every share is a candidate.
+  FoundShareQueue q;
+  const uint64_t total_before = q.dropped_total();
+  for (uint32_t n = 0; n < FoundShareQueue::kBlockLimit + 5; ++n) q.push(share(n, true));
+  q.push(share(999999));  // an ordinary share has no room
+  EXPECT_EQ(q.size(), FoundShareQueue::kBlockLimit);
+  uint64_t blocks = 0;
+  EXPECT_EQ(q.take_dropped(&blocks), 6u);
+  EXPECT_EQ(blocks, 5u) << "the candidates among the dropped";
+  EXPECT_EQ(q.dropped_total() - total_before, 6u);
+  EXPECT_EQ(q.dropped_blocks_total(), 5u);
+  EXPECT_EQ(q.take_dropped(&blocks), 0u);
+  EXPECT_EQ(blocks, 0u);
+  const std::vector<FoundShare> out = drain(q);
+  ASSERT_EQ(out.size(), FoundShareQueue::kBlockLimit);
+  EXPECT_EQ(out.front().nonce, 5u) << "the oldest candidates went";
+  EXPECT_EQ(out.back().nonce, FoundShareQueue::kBlockLimit + 4);
 }
 
 TEST(FoundShareQueue, ConcurrentProducersNeitherLoseNorRepeatAShare) {

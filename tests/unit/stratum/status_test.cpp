@@ -2,6 +2,7 @@
 // counting, and the job id the API reads.
 #include "stratum/status.h"
 
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -35,20 +36,45 @@ TEST(LatencyHistogram, SumIsKeptInMicroseconds) {
   EXPECT_EQ(total, 4u);
 }
 
+Endpoint server(const char* host, int port, int tls = 0) {
+  Endpoint ep{};
+  std::snprintf(ep.host, sizeof ep.host, "%s", host);
+  ep.port = port;
+  ep.tls = tls;
+  return ep;
+}
+
 TEST(SessionStatus, ReconnectsCountConnectionsAfterTheFirst) {
   SessionStatus st;
   EXPECT_EQ(st.slot.load(), -1);
-  st.connected_to(0);
+  st.connected_to(0, server("a", 1));
   EXPECT_EQ(st.reconnects.load(), 0u);
   EXPECT_EQ(st.connected.load(), 1);
   st.disconnected();
   EXPECT_EQ(st.connected.load(), 0);
   EXPECT_EQ(st.slot.load(), 0) << "the slot last used stays";
-  st.connected_to(1);
+  st.connected_to(1, server("b", 2));
   st.disconnected();
-  st.connected_to(0);
+  st.connected_to(0, server("a", 1));
   EXPECT_EQ(st.reconnects.load(), 2u);
   EXPECT_EQ(st.slot.load(), 0);
+}
+
+TEST(SessionStatus, NamesTheServerConnectedToNotTheSlotsConfiguredOne) {
+  SessionStatus st;
+  Endpoint got{};
+  EXPECT_FALSE(st.copy_endpoint(&got)) << "nothing before the first connection";
+  st.connected_to(0, server("configured.example", 3333));
+  // A client.reconnect moves the miner elsewhere on the same slot.
+  st.disconnected();
+  st.connected_to(0, server("moved.example", 4444, 1));
+  ASSERT_TRUE(st.copy_endpoint(&got));
+  EXPECT_STREQ(got.host, "moved.example");
+  EXPECT_EQ(got.port, 4444);
+  EXPECT_EQ(got.tls, 1);
+  st.disconnected();
+  ASSERT_TRUE(st.copy_endpoint(&got));
+  EXPECT_STREQ(got.host, "moved.example") << "the server last used stays";
 }
 
 TEST(SessionStatus, JobIdAndArrivalGoTogether) {

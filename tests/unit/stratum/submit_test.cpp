@@ -24,13 +24,27 @@ mining::FoundShare share(uint32_t nonce, const char* job, const char* ntime, con
   return s;
 }
 
+// The worker name and the open submits are process-wide; each test starts
+// from none and leaves none, even when an assertion fails.
+class Submission : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_worker[0] = '\0';
+    g_submits.clear();
+  }
+  void TearDown() override {
+    g_worker[0] = '\0';
+    g_submits.clear();
+  }
+};
+
 std::string sent;
 NetEnd capture(const char* line) {
   sent = line;
   return NetEnd::kOk;
 }
 
-TEST(Submission, LineFormatAndEscaping) {
+TEST_F(Submission, LineFormatAndEscaping) {
   struct Case {
     const char* worker;
     const char* want_params;
@@ -48,21 +62,18 @@ TEST(Submission, LineFormatAndEscaping) {
   EXPECT_EQ(submit_line(share(0xffffffff, "j", "t", "ab"), 123456789012),
             "{\"id\":123456789012,\"method\":\"mining.submit\",\"params\":[\"" + std::string(250, 'w') +
                 "\",\"j\",\"ab\",\"t\",\"ffffffff\"]}\n");
-  g_worker[0] = '\0';
 }
 
-TEST(Submission, LongJobIdsAndExtranoncesGoOutWhole) {
+TEST_F(Submission, LongJobIdsAndExtranoncesGoOutWhole) {
   std::strcpy(g_worker, "w");
   const std::string id(255, 'J');
   const std::string en2(32, 'e');  // 16 bytes
   EXPECT_EQ(submit_line(share(1, id.c_str(), "00000000", en2.c_str()), 7),
             "{\"id\":7,\"method\":\"mining.submit\",\"params\":[\"w\",\"" + id + "\",\"" + en2 +
                 "\",\"00000000\",\"00000001\"]}\n");
-  g_worker[0] = '\0';
 }
 
-TEST(Submission, EverySubmitCarriesTheNextIdAndIsRecorded) {
-  g_submits.clear();
+TEST_F(Submission, EverySubmitCarriesTheNextIdAndIsRecorded) {
   std::strcpy(g_worker, "w");
   std::vector<int64_t> ids;
   for (uint32_t n = 0; n < 3; ++n) {
@@ -78,8 +89,6 @@ TEST(Submission, EverySubmitCarriesTheNextIdAndIsRecorded) {
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->nonce, 1u);
   EXPECT_EQ(second->job_id, "job");
-  g_submits.clear();
-  g_worker[0] = '\0';
 }
 
 TEST(SubmitLedger, AReplyMatchesOnlyAnOpenIdAndOnlyOnce) {
@@ -107,6 +116,23 @@ TEST(SubmitLedger, ForgetsTheOldestWhenThePoolNeverAnswers) {
   EXPECT_EQ(ledger.pending(), SubmitLedger::kMaxPending);
   EXPECT_FALSE(ledger.answered(first).has_value());
   EXPECT_TRUE(ledger.answered(first + 1).has_value());
+}
+
+TEST(SubmitLedger, CountsWhatItForgetsAndWhatWasAnswered) {
+  SubmitLedger ledger;
+  for (size_t i = 0; i < SubmitLedger::kMaxPending + 7; ++i) ledger.sent({ledger.next_id(), "j", 0, 0});
+  EXPECT_EQ(ledger.take_forgotten(), 7u);
+  EXPECT_EQ(ledger.take_forgotten(), 0u) << "the count restarts once taken";
+  ledger.sent({ledger.next_id(), "j", 0, 0});
+  EXPECT_EQ(ledger.take_forgotten(), 1u);
+  EXPECT_EQ(ledger.forgotten_total(), 8u) << "the total stays";
+  EXPECT_EQ(ledger.answered_total(), 0u);
+  EXPECT_TRUE(ledger.answered(kFirstSubmitId + 8).has_value());
+  EXPECT_FALSE(ledger.answered(kFirstSubmitId + 8).has_value());
+  EXPECT_FALSE(ledger.answered(kFirstSubmitId).has_value()) << "a late reply to a forgotten submit";
+  EXPECT_EQ(ledger.answered_total(), 1u) << "only replies that answered an open submit";
+  ledger.clear();
+  EXPECT_EQ(ledger.forgotten_total(), 8u) << "submits of a closed connection are not counted as forgotten";
 }
 
 TEST(SubmitLedger, SessionAndReaderThreadsShareIt) {
