@@ -4,6 +4,7 @@ wallet address of another coin each get one warning line, and the miner
 still connects and mines; a configuration file saved by the wizard runs the
 same through --config as through the wizard."""
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -64,7 +65,10 @@ class ConfigurationFile(E2ETestCase):
             self.assertStops(from_file)
 
         def banner(miner):
-            return [line for line in miner.lines() if line.startswith("[start] ")]
+            # The fast engine's kernel is the one a short measurement at start
+            # picks, which may differ between two runs on a busy machine.
+            return [re.sub(r"\(kernel [a-z0-9]+\)", "(kernel ...)", line)
+                    for line in miner.lines() if line.startswith("[start] ")]
 
         self.assertEqual(banner(from_file), banner(wizard))
         first, second = pool.connections()[:2]
