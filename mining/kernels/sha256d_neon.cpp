@@ -5,11 +5,11 @@
 //
 // One register of four lanes, not two interleaved: on Cortex-A76/Neoverse-N1
 // class cores every vector shift (and shift-and-insert) issues on one of the
-// two vector pipes only, and a round with its schedule word needs some 22 of
-// them against about 17 other vector operations, which the second pipe takes.
-// The shift pipe is busy every cycle with one register already; the round's
-// dependency chain (some 12 cycles) is shorter than those 22, so a second
-// register would add registers spilled, not speed.
+// two vector pipes only. Per four nonces the loop has some 2200 of them and
+// some 2600 other vector operations, so with one register both pipes are
+// already busy nearly every cycle (about 20 cycles a round), while a round's
+// dependency chain is some 12 cycles; a second register would add spills,
+// not speed.
 #if defined(VORN_KERNEL_NEON) && defined(__aarch64__) && defined(__ARM_NEON)
 
 #include <arm_neon.h>
