@@ -1,6 +1,6 @@
 // The SHA-256d nonce scan written once over a lane type: the scalar, SSE2,
-// AVX2 and NEON kernels each instantiate it with their own V, which holds one 32-bit
-// word per nonce in flight. V provides
+// AVX2 and NEON kernels each instantiate it with their own V, which holds one
+// 32-bit word per nonce in flight. V provides
 //   using T = ...;                        the lane word type, with + ^ & | and
 //                                         shifts >> n, << n by a constant n
 //   static constexpr uint32_t kLanes;
@@ -75,14 +75,6 @@ class LaneScan {
     }
   }
   static constexpr bool kHasSelect = requires(T x) { V::select(x, x, x); };
-  // Ch(e, f, g): f where e has ones, g elsewhere.
-  static T ch(T e, T f, T g) {
-    if constexpr (kHasSelect) {
-      return V::select(e, f, g);
-    } else {
-      return ((f ^ g) & e) ^ g;
-    }
-  }
   static T big_sigma0(T x) { return rotr<2>(x) ^ rotr<13>(x) ^ rotr<22>(x); }
   static T big_sigma1(T x) { return rotr<6>(x) ^ rotr<11>(x) ^ rotr<25>(x); }
   static T sigma0(T x) { return rotr<7>(x) ^ rotr<18>(x) ^ (x >> 3); }
@@ -112,7 +104,13 @@ class LaneScan {
     T(&s)[8] = x.s;
     const T a = s[slot(0, r)], b = s[slot(1, r)];
     const T e = s[slot(4, r)], f = s[slot(5, r)], g = s[slot(6, r)];
-    const T t1 = s[slot(7, r)] + big_sigma1(e) + ch(e, f, g) + kw;
+    // Ch(e, f, g): f where e has ones, g elsewhere.
+    T t1;
+    if constexpr (kHasSelect) {
+      t1 = s[slot(7, r)] + big_sigma1(e) + V::select(e, f, g) + kw;
+    } else {
+      t1 = s[slot(7, r)] + big_sigma1(e) + (((f ^ g) & e) ^ g) + kw;
+    }
     s[slot(3, r)] = s[slot(3, r)] + t1;
     if constexpr (kNeedA) {
       const T ab = a ^ b;
@@ -252,8 +250,13 @@ class LaneScan {
     // Round 60, only its new e, with IV7 folded into the constant: H7.
     schedule(w, 60);
     const T e = s[slot(4, 60)], f = s[slot(5, 60)], g = s[slot(6, 60)];
-    return s[slot(3, 60)] + s[slot(7, 60)] + big_sigma1(e) + ch(e, f, g) + w[60] +
-           V::splat(kK[60] + kIV[7]);
+    if constexpr (kHasSelect) {
+      return s[slot(3, 60)] + s[slot(7, 60)] + big_sigma1(e) + V::select(e, f, g) + w[60] +
+             V::splat(kK[60] + kIV[7]);
+    } else {
+      return s[slot(3, 60)] + s[slot(7, 60)] + big_sigma1(e) + (((f ^ g) & e) ^ g) + w[60] +
+             V::splat(kK[60] + kIV[7]);
+    }
   }
 };
 
