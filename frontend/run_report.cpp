@@ -55,17 +55,20 @@ namespace {
 // The instruction sets the kernels use that this CPU (and OS) offer.
 std::string cpu_features() {
   std::string out;
-#if defined(__x86_64__)
-  auto add = [&out](bool have, const char* name) {
+  [[maybe_unused]] auto add = [&out](bool have, const char* name) {
     if (!have) return;
     if (!out.empty()) out += ' ';
     out += name;
   };
+#if defined(__x86_64__)
   add(mining::kernels::sse2_supported(), "sse2");
   add(mining::kernels::avx_supported(), "avx");
   add(mining::kernels::avx2_supported(), "avx2");
   add(mining::kernels::shani_supported(), "sha");
   add(mining::kernels::avx512_supported(), "avx512");
+#elif defined(__aarch64__)
+  add(mining::kernels::neon_supported(), "neon");
+  add(mining::kernels::armv8_sha2_supported(), "sha2");
 #endif
   return out.empty() ? "portable code only" : out;
 }

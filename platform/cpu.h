@@ -6,4 +6,15 @@ namespace platform {
 // Number of logical CPUs this process may run on; never less than 1.
 int logical_cpu_count();
 
+#if defined(__aarch64__)
+// The 64-bit ARM extensions the scanning kernels use that this CPU offers, as
+// the operating system reports them (on Linux the AT_HWCAP word of the
+// auxiliary vector). All false where the system has no way to tell.
+struct Aarch64Features {
+  bool asimd = false;  // Advanced SIMD (NEON)
+  bool sha2 = false;   // the SHA-256 instructions of the Cryptographic Extension
+};
+Aarch64Features aarch64_features();
+#endif
+
 }  // namespace platform

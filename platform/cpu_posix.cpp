@@ -1,9 +1,15 @@
 // Logical CPU count from the scheduler's affinity mask, so a miner started
-// under taskset or in a cgroup-limited container sizes itself to what it may use.
+// under taskset or in a cgroup-limited container sizes itself to what it may
+// use; on 64-bit ARM the instruction-set extensions from the hardware
+// capabilities the kernel passes to every process.
 #include "platform/cpu.h"
 
 #include <sched.h>
 #include <unistd.h>
+
+#if defined(__aarch64__) && defined(__linux__)
+#include <sys/auxv.h>  // getauxval, AT_HWCAP and the HWCAP_* bits
+#endif
 
 namespace platform {
 
@@ -17,5 +23,17 @@ int logical_cpu_count() {
   long n = sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<int>(n) : 1;
 }
+
+#if defined(__aarch64__)
+Aarch64Features aarch64_features() {
+  Aarch64Features f;
+#if defined(__linux__)
+  const unsigned long hwcap = getauxval(AT_HWCAP);
+  f.asimd = (hwcap & HWCAP_ASIMD) != 0;
+  f.sha2 = (hwcap & HWCAP_SHA2) != 0;
+#endif
+  return f;
+}
+#endif
 
 }  // namespace platform

@@ -93,3 +93,25 @@ bool shani_supported() {
 }  // namespace mining::kernels
 
 #endif
+
+#if defined(__aarch64__)
+
+#include "platform/cpu.h"
+
+namespace mining::kernels {
+namespace {
+
+const platform::Aarch64Features& arm_features() {
+  static const platform::Aarch64Features f = platform::aarch64_features();
+  return f;
+}
+
+}  // namespace
+
+bool neon_supported() { return arm_features().asimd; }
+
+bool armv8_sha2_supported() { return arm_features().asimd && arm_features().sha2; }
+
+}  // namespace mining::kernels
+
+#endif

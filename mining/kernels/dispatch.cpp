@@ -29,6 +29,12 @@ constexpr Kernel kAvx2{"avx2", kAvx2Lanes, avx2_supported, scan_avx2};
 #if defined(VORN_KERNEL_SSE2)
 constexpr Kernel kSse2{"sse2", kSse2Lanes, sse2_supported, scan_sse2};
 #endif
+#if defined(VORN_KERNEL_ARMV8)
+constexpr Kernel kArmv8{"armv8", kArmv8Lanes, armv8_sha2_supported, scan_armv8};
+#endif
+#if defined(VORN_KERNEL_NEON)
+constexpr Kernel kNeon{"neon", kNeonLanes, neon_supported, scan_neon};
+#endif
 constexpr Kernel kScalar{"scalar", kScalarLanes, always_supported, scan_scalar};
 
 // Best first on most CPUs that run them; the measurement decides, and takes
@@ -45,6 +51,12 @@ constexpr const Kernel* kCompiled[] = {
 #endif
 #if defined(VORN_KERNEL_SSE2)
     &kSse2,
+#endif
+#if defined(VORN_KERNEL_ARMV8)
+    &kArmv8,
+#endif
+#if defined(VORN_KERNEL_NEON)
+    &kNeon,
 #endif
     &kScalar,
 };

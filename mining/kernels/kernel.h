@@ -53,9 +53,11 @@ inline uint32_t digest_word7(const uint8_t d[32]) {
 inline constexpr uint32_t kMaxBatch = 256;
 
 struct Kernel {
-  const char* name;     // "avx512", "shani", "avx2", "sse2", "scalar"
+  const char* name;     // "avx512", "shani", "avx2", "sse2", "armv8", "neon", "scalar"
   int lanes;            // nonces in flight per thread
-  bool (*supported)();  // this CPU and OS can run it (CPUID, and XGETBV for AVX state)
+  // This CPU and OS can run it (x86-64: CPUID, and XGETBV for AVX state;
+  // 64-bit ARM: the hardware capabilities the OS reports).
+  bool (*supported)();
   // Hashes nonces first .. first+count-1, where 1 <= count <= kMaxBatch and
   // first + count - 1 <= 0xFFFFFFFF. Appends to hits[], in increasing order,
   // every nonce whose SHA-256d digest has word 7 <= max_word7, word 7 being
@@ -68,8 +70,9 @@ struct Kernel {
 };
 
 // All kernels compiled into this binary, in the order of preference between
-// equally fast ones: avx512, shani, avx2, sse2, scalar (the portable scalar
-// kernel is always there, and last).
+// equally fast ones: avx512, shani, avx2, sse2 on x86-64, armv8, neon on
+// 64-bit ARM, then scalar (the portable scalar kernel is always there, and
+// last).
 std::span<const Kernel* const> compiled_kernels();
 
 // compiled_kernels() and, after them, the other encodings a kernel chooses

@@ -44,4 +44,18 @@ uint32_t scan_shani_sse(const PreparedHeader& h, uint32_t first, uint32_t count,
                         uint32_t max_word7, uint32_t* hits);
 #endif
 
+#if defined(VORN_KERNEL_ARMV8)
+// Independent nonces interleaved per thread, as for SHA-NI (see
+// sha256d_armv8.cpp for why three).
+inline constexpr int kArmv8Lanes = 3;
+uint32_t scan_armv8(const PreparedHeader& h, uint32_t first, uint32_t count, uint32_t max_word7,
+                    uint32_t* hits);
+#endif
+
+#if defined(VORN_KERNEL_NEON)
+inline constexpr int kNeonLanes = 4;
+uint32_t scan_neon(const PreparedHeader& h, uint32_t first, uint32_t count, uint32_t max_word7,
+                   uint32_t* hits);
+#endif
+
 }  // namespace mining::kernels

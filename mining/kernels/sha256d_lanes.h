@@ -1,12 +1,16 @@
-// The SHA-256d nonce scan written once over a lane type: the scalar, SSE2 and
-// AVX2 kernels each instantiate it with their own V, which holds one 32-bit
-// word per nonce in flight. V provides
+// The SHA-256d nonce scan written once over a lane type: the scalar, SSE2,
+// AVX2 and NEON kernels each instantiate it with their own V, which holds one
+// 32-bit word per nonce in flight. V provides
 //   using T = ...;                        the lane word type, with + ^ & | and
 //                                         shifts >> n, << n by a constant n
 //   static constexpr uint32_t kLanes;
 //   static T splat(uint32_t x);           x in every lane
 //   static T nonce_words(uint32_t first); W3 of nonces first, first+1, ...
 //   static void store(uint32_t* out, T);  lanes in order
+// and, where the instruction set does either in fewer instructions than the
+// shifts and logic written here, optionally
+//   template <int n> static T rotr(T x);  x rotated right by n (0 < n < 32)
+//   static T select(T m, T a, T b);       bits of a where m has ones, of b elsewhere
 //
 // Work saved per nonce against two plain compressions (second block of the
 // header, then the digest): rounds 0..3 of the second block and its nonce-free
@@ -64,8 +68,13 @@ class LaneScan {
  private:
   template <int n>
   static T rotr(T x) {
-    return (x >> n) | (x << (32 - n));
+    if constexpr (requires { V::template rotr<n>(x); }) {
+      return V::template rotr<n>(x);
+    } else {
+      return (x >> n) | (x << (32 - n));
+    }
   }
+  static constexpr bool kHasSelect = requires(T x) { V::select(x, x, x); };
   static T big_sigma0(T x) { return rotr<2>(x) ^ rotr<13>(x) ^ rotr<22>(x); }
   static T big_sigma1(T x) { return rotr<6>(x) ^ rotr<11>(x) ^ rotr<25>(x); }
   static T sigma0(T x) { return rotr<7>(x) ^ rotr<18>(x) ^ (x >> 3); }
@@ -78,6 +87,7 @@ class LaneScan {
 
   // The working variables, and b ^ c of the coming round: Maj(a, b, c) is
   // b ^ ((a ^ b) & (b ^ c)), and one round's a ^ b is the next one's b ^ c.
+  // With a select it is c where a and b differ, b elsewhere (bc unused).
   struct Work {
     T s[8];
     T bc;
@@ -94,12 +104,22 @@ class LaneScan {
     T(&s)[8] = x.s;
     const T a = s[slot(0, r)], b = s[slot(1, r)];
     const T e = s[slot(4, r)], f = s[slot(5, r)], g = s[slot(6, r)];
-    const T t1 = s[slot(7, r)] + big_sigma1(e) + (((f ^ g) & e) ^ g) + kw;
+    // Ch(e, f, g): f where e has ones, g elsewhere.
+    T t1;
+    if constexpr (kHasSelect) {
+      t1 = s[slot(7, r)] + big_sigma1(e) + V::select(e, f, g) + kw;
+    } else {
+      t1 = s[slot(7, r)] + big_sigma1(e) + (((f ^ g) & e) ^ g) + kw;
+    }
     s[slot(3, r)] = s[slot(3, r)] + t1;
     if constexpr (kNeedA) {
       const T ab = a ^ b;
-      s[slot(7, r)] = t1 + big_sigma0(a) + (b ^ (ab & x.bc));
-      x.bc = ab;
+      if constexpr (kHasSelect) {
+        s[slot(7, r)] = t1 + big_sigma0(a) + V::select(ab, s[slot(2, r)], b);
+      } else {
+        s[slot(7, r)] = t1 + big_sigma0(a) + (b ^ (ab & x.bc));
+        x.bc = ab;
+      }
     }
   }
 
@@ -230,8 +250,13 @@ class LaneScan {
     // Round 60, only its new e, with IV7 folded into the constant: H7.
     schedule(w, 60);
     const T e = s[slot(4, 60)], f = s[slot(5, 60)], g = s[slot(6, 60)];
-    return s[slot(3, 60)] + s[slot(7, 60)] + big_sigma1(e) + (((f ^ g) & e) ^ g) + w[60] +
-           V::splat(kK[60] + kIV[7]);
+    if constexpr (kHasSelect) {
+      return s[slot(3, 60)] + s[slot(7, 60)] + big_sigma1(e) + V::select(e, f, g) + w[60] +
+             V::splat(kK[60] + kIV[7]);
+    } else {
+      return s[slot(3, 60)] + s[slot(7, 60)] + big_sigma1(e) + (((f ^ g) & e) ^ g) + w[60] +
+             V::splat(kK[60] + kIV[7]);
+    }
   }
 };
 

@@ -33,6 +33,17 @@ class Result:
         return f"Result(status={self.status}, stdout={self.stdout[:400]!r}, stderr={self.stderr[:400]!r})"
 
 
+def binary_kernels():
+    """The instruction-set kernels a miner built for the binary's architecture
+    may have: the 64-bit ARM ones for an AArch64 ELF file (machine 183), the
+    x86-64 ones otherwise."""
+    with open(BINARY, "rb") as f:
+        head = f.read(20)
+    if head[:4] == b"\x7fELF" and int.from_bytes(head[18:20], "little") == 183:
+        return ("armv8", "neon")
+    return ("shani", "avx2", "sse2")
+
+
 def run(*args, stdin=b"", env=None, timeout=60, cwd=None):
     """Runs the miner with args; stdin is bytes (or None to inherit nothing)."""
     full_env = dict(os.environ)

@@ -4,7 +4,7 @@ import os
 import tempfile
 import unittest
 
-from clitest import CliTestCase, golden, run
+from clitest import CliTestCase, binary_kernels, golden, run
 
 INCOMPLETE = golden("incomplete", "stderr")
 
@@ -60,7 +60,7 @@ class BadOptionValues(CliTestCase):
 
     def test_unavailable_kernel_is_refused(self):
         supported = {line.split()[1] for line in run("--kernel-check").stdout.decode().splitlines()[:-1]}
-        missing = [k for k in ("shani", "avx2", "sse2") if k not in supported]
+        missing = [k for k in binary_kernels() if k not in supported]
         if not missing:
             self.skipTest("this CPU runs every kernel; nothing to refuse")
         self.assertRun(run("--engine", missing[0], "--benchmark"), 2, b"",

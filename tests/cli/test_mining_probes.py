@@ -69,7 +69,7 @@ class KernelCheck(CliTestCase):
         self.assertEqual(lines[-1], "kernel-check OK")
         self.assertGreaterEqual(len(lines), 2, "at least the portable kernel")
         for line in lines[:-1]:
-            self.assertRegex(line, r"^kernel (avx512|shani|avx2|sse2|scalar) lanes=\d+ MATCH$")
+            self.assertRegex(line, r"^kernel (avx512|shani|avx2|sse2|armv8|neon|scalar) lanes=\d+ MATCH$")
         self.assertEqual(lines[-2], "kernel scalar lanes=1 MATCH", "the portable kernel runs everywhere")
 
 

@@ -13,6 +13,7 @@
 
 #include "mining/kernels/kernel.h"
 #include "mining/sha256d.h"
+#include "platform/cpu.h"
 
 namespace mining::kernels {
 namespace {
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Compiled, KernelTest, testing::ValuesIn(kernel_variants
                          });
 
 TEST(KernelTable, ListsKnownKernelsInOrderEndingWithScalar) {
-  const std::string_view order[] = {"avx512", "shani", "avx2", "sse2", "scalar"};
+  const std::string_view order[] = {"avx512", "shani", "avx2", "sse2", "armv8", "neon", "scalar"};
   size_t next = 0;
   std::string names;
   for (const Kernel* k : compiled_kernels()) {
@@ -195,6 +196,22 @@ TEST(KernelTable, BestKernelIsACompiledOneThisCpuRunsChosenOnce) {
   EXPECT_TRUE(kernel_self_check(*best)) << best->name;
   EXPECT_EQ(best_kernel(), best);
 }
+
+#if defined(__aarch64__)
+// Every 64-bit ARM Linux system has NEON, so its kernel is always there and
+// runs; the SHA-2 kernel runs exactly where the OS reports the SHA-256
+// instructions.
+TEST(KernelTable, ArmKernelsRunWhereTheHardwareCapabilitiesSaySo) {
+  const platform::Aarch64Features cpu = platform::aarch64_features();
+  EXPECT_TRUE(cpu.asimd);
+  const Kernel* neon = find_kernel("neon");
+  ASSERT_NE(neon, nullptr);
+  EXPECT_TRUE(neon->supported());
+  const Kernel* armv8 = find_kernel("armv8");
+  ASSERT_NE(armv8, nullptr);
+  EXPECT_EQ(armv8->supported(), cpu.sha2 && cpu.asimd);
+}
+#endif
 
 }  // namespace
 }  // namespace mining::kernels
