@@ -344,7 +344,7 @@ void run_session(int threads, double difficulty) {
       const bool probe = silent_plain && platform::steady_ms() - last_probe_ms[slot] >= 60000;
       if (probe) last_probe_ms[slot] = platform::steady_ms();
       if (probe && net_server_speaks_tls(ep))
-        reasons.failed(slot, "this server speaks TLS: add --tls (or write the server as stratum+ssl://" + label + ")");
+        reasons.failed(slot, speaks_tls_reason(label));
       if (g_stop.load()) return;
       // A pool that accepts TCP but refuses every handshake is as good as
       // down: after a few in a row, the other endpoint gets its turn.
