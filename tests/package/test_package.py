@@ -262,7 +262,7 @@ class ManualPage(unittest.TestCase):
             ("CONTROL COMMANDS", {"PAUSE", "RESUME", "STOP", "RESTART", "THREADS"}),
             ("CONFIGURATION FILE", keys),
             ("EXIT STATUS", {"0", "1", "2"}),
-            ("SIGNALS", {"SIGINT", "SIGTERM"}),
+            ("SIGNALS", {"SIGINT", "SIGTERM", "SIGHUP"}),
             ("ENVIRONMENT", environment | {"APPDATA", "XDG_CONFIG_HOME", "HOME", "COMPUTERNAME"}),
         ]
         for section, names in cases:
