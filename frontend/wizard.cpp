@@ -276,19 +276,23 @@ void print_summary(const SavedConfig& cfg) {
 }  // namespace
 
 int wiz_read_line(char* buf, size_t size) {
+  // fgets ends the text right after the last character it read, so the
+  // last byte is overwritten only when the buffer filled up; told that way,
+  // a NUL byte inside the line cannot pass for the end of the buffer.
+  buf[size - 1] = 'x';
   if (!std::fgets(buf, static_cast<int>(size), stdin)) {
     buf[0] = '\0';
     return 0;
   }
-  size_t len = std::strlen(buf);
   // A line longer than the buffer is one answer all the same: what did not
   // fit is read and dropped here, so a pasted text can never answer the
   // questions after this one.
-  if (len == 0 || buf[len - 1] != '\n') {
+  if (size >= 2 && buf[size - 1] == '\0' && buf[size - 2] != '\n') {
     int c;
     do c = std::fgetc(stdin);
     while (c != '\n' && c != EOF);
   }
+  size_t len = std::strlen(buf);
   while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) buf[--len] = '\0';
   return 1;
 }

@@ -250,6 +250,7 @@ class WholeLineAnswers(WizardCase):
         cases = [
             ("mode", "2 " + "y" * 20, "2 " + "y" * 13),
             ("mode", "2x", "2x"),
+            ("mode", "2\0x", "2"),  # a NUL byte ends the text looked at, not the line
             ("server menu", "http://127.0.0.1:40959", "http://127.0.0"),
             ("server", "a" * 190 + ".example:3333", "a" * 190 + ".exampl"),
             ("tls", "y" * 15 + "y", "y" * 15),
