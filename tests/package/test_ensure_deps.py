@@ -15,7 +15,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 SOURCE = pathlib.Path(os.environ.get("VORN_SOURCE_DIR", str(HERE.parents[1])))
 SCRIPT = SOURCE / "scripts" / "ensure-deps"
 # What the script runs besides the tools it checks for.
-OWN_TOOLS = ["bash", "cat", "sed", "grep", "dpkg-query", "apt-cache", "id", "mktemp", "rm", "cut"]
+OWN_TOOLS = ["bash", "cat", "sed", "grep", "sort", "tr", "dpkg-query", "apt-cache", "id", "mktemp", "rm", "cut"]
 
 
 def installed(package):
