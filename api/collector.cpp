@@ -53,28 +53,35 @@ HistogramSnapshot latency_snapshot(const stratum::LatencyHistogram& h) {
 }  // namespace
 
 void RateSampler::observe(int64_t now_ms, uint64_t total, const uint64_t* per_thread, size_t count) {
+  latest_.ms = now_ms;
+  latest_.total = total;
+  latest_.per_thread.assign(per_thread, per_thread + count);
   if (samples_ > 0 && now_ms - newer_.ms < interval_ms_) return;
   if (samples_ > 0) std::swap(older_, newer_);
-  newer_.ms = now_ms;
-  newer_.total = total;
-  newer_.per_thread.assign(per_thread, per_thread + count);
+  newer_ = latest_;
   if (samples_ < 2) ++samples_;
 }
 
 double RateSampler::rate() const {
-  if (samples_ < 2) return 0.0;
-  return per_second(newer_.total, older_.total, newer_.ms - older_.ms);
+  if (samples_ == 0) return 0.0;
+  return per_second(later().total, earlier().total, later().ms - earlier().ms);
 }
 
 double RateSampler::thread_rate(size_t index) const {
-  if (samples_ < 2 || index >= newer_.per_thread.size() || index >= older_.per_thread.size()) return 0.0;
-  return per_second(newer_.per_thread[index], older_.per_thread[index], newer_.ms - older_.ms);
+  if (samples_ == 0 || index >= later().per_thread.size() || index >= earlier().per_thread.size()) return 0.0;
+  return per_second(later().per_thread[index], earlier().per_thread[index], later().ms - earlier().ms);
 }
 
 Collector::Collector() : sampler_(stats_interval_ms()) { tick(); }
 
 void Collector::tick() {
+  const int64_t start_ms = stratum::g_status.first_session_ms.load(kRelaxed);
+  if (start_ms == 0) return;
   uint64_t counts[mining::kMaxWorkerThreads];
+  if (sampler_.empty()) {
+    const uint64_t zero[mining::kMaxWorkerThreads] = {};
+    sampler_.observe(start_ms, 0, zero, mining::kMaxWorkerThreads);
+  }
   read_thread_counters(counts);
   sampler_.observe(platform::steady_ms(), mining::G.hashes.load(kRelaxed), counts, mining::kMaxWorkerThreads);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "address/bech32.h"
 #include "frontend/config_file.h"
@@ -69,8 +70,10 @@ void step_mode(SavedConfig& cfg) {
   safe_copy(cfg.mode, sizeof cfg.mode, choice == 2 ? "solo" : "pool");
 }
 
-bool step_server(SavedConfig& cfg) {
-  say("\nStep 2/8 - Mining server");
+// The primary server, the built-in pool or one typed in, and whether to use
+// TLS with it: Step 2's first questions, asked again when a failed test
+// connection makes the user change the server. False at end of input.
+bool ask_primary(SavedConfig& cfg) {
   std::printf("  1) Official VornCoin pool server (%s:3333) - verified publicly reachable.\n",
               kOfficialPoolHost);
   say("  2) Custom Stratum server (your own gateway, or an operator-provided one)");
@@ -87,7 +90,14 @@ bool step_server(SavedConfig& cfg) {
   // A server written as stratum+ssl:// offers TLS as the default answer.
   cfg.tls = wiz_yn("  Use TLS encryption for this connection? (only if the server has a TLS-enabled port)",
                    scheme_tls ? 1 : 0);
+  return true;
+}
+
+bool step_server(SavedConfig& cfg) {
+  say("\nStep 2/8 - Mining server");
+  if (!ask_primary(cfg)) return false;
   if (wiz_yn("  Add a secondary/failover server?", 0)) {
+    bool scheme_tls = false;
     if (!ask_server("  Secondary server (host:port)", "  Please enter it as host:port.", cfg.host2,
                     sizeof cfg.host2, &cfg.port2, &scheme_tls))
       return false;
@@ -170,40 +180,68 @@ void step_schedules() {
   say("  button, or stop/restart this engine externally, for scheduled pauses.");
 }
 
-void step_test_connection(const SavedConfig& cfg) {
-  say("\nStep 8/8 - Test connection");
-  if (!wiz_yn("  Test the connection now?", 1)) return;
+// A plain connection whose handshake failed: whether the server speaks TLS,
+// from what it sent back or, when it sent nothing, by asking it in TLS.
+// Before the slot is closed.
+bool plain_server_speaks_tls(const stratum::Endpoint& ep) {
+  if (ep.tls) return false;
+  if (stratum::net_peer_spoke_tls(0)) return true;
+  return !stratum::net_received_anything(0) && stratum::net_server_speaks_tls(ep);
+}
 
+// One test connection and handshake with the primary server, on slot 0 with
+// an endpoint of its own: the run settings in N are filled only after the
+// save question, and no session exists yet. A failure is said with the
+// reason the session would give. True when the pool accepted the worker.
+bool test_connection(const SavedConfig& cfg) {
   char user[300];
   std::snprintf(user, sizeof user, "%s.%s", cfg.wallet, cfg.worker);
-
-  // The test runs before any session exists, on slot 0, with its own
-  // endpoint: the run settings in N are filled only after the save question.
   stratum::Endpoint ep{};
   safe_copy(ep.host, sizeof ep.host, cfg.host);
   ep.port = cfg.port;
   ep.tls = cfg.tls ? 1 : 0;
+  const std::string label = stratum::endpoint_label(ep);
 
   std::printf("  Connecting to %s:%d%s ...\n", cfg.host, cfg.port, cfg.tls ? " (TLS)" : "");
   std::fflush(stdout);
-  if (!stratum::net_connect(0, ep)) {
-    std::printf("  FAILED: could not open a verified connection to %s:%d%s.\n", cfg.host, cfg.port,
-                cfg.tls ? " (TCP connect or TLS certificate/hostname verification failed -- see "
-                          "stderr above; this engine never falls back to plaintext on a TLS failure)"
-                        : "");
-  } else {
-    std::printf("  Connection OK%s. Subscribing and authorizing as '%s' ...\n",
-                cfg.tls ? " and TLS-verified" : "", user);
-    std::fflush(stdout);
-    // Notifications the pool sends during the handshake are of no use here.
-    if (stratum::do_subscribe_authorize(0, user, cfg.password, nullptr)) {
-      say("  SUCCESS: subscribed and authorized. The gateway accepted this worker.");
-    } else {
-      say("  Connected, but Stratum subscribe/authorize FAILED (see stderr above).");
-      say("  Note: a successful connection alone does not mean mining will work.");
-    }
-    stratum::net_close(0);
+  std::string why;
+  if (!stratum::net_connect(0, ep, stratum::g_stop, &why)) {
+    std::printf("  FAILED: could not open a verified connection to %s:%d%s%s.\n", cfg.host, cfg.port,
+                why.empty() ? "" : ": ", why.c_str());
+    return false;
   }
+  std::printf("  Connection OK%s. Subscribing and authorizing as '%s' ...\n", cfg.tls ? " and TLS-verified" : "",
+              user);
+  std::fflush(stdout);
+  stratum::HandshakeSettings settings;
+  settings.endpoint = label.c_str();
+  settings.reply_timeout_ms = stratum::g_timeouts.handshake_s * 1000;
+  // Notifications the pool sends during the handshake are of no use here.
+  const bool accepted = stratum::do_subscribe_authorize(0, user, cfg.password, nullptr, nullptr, settings) != 0;
+  if (accepted) {
+    say("  SUCCESS: subscribed and authorized. The gateway accepted this worker.");
+  } else if (plain_server_speaks_tls(ep)) {
+    std::printf("  Connected, but Stratum subscribe/authorize FAILED: %s.\n",
+                stratum::speaks_tls_reason(label).c_str());
+  } else {
+    say("  Connected, but Stratum subscribe/authorize FAILED (see stderr above).");
+    say("  Note: a successful connection alone does not mean mining will work.");
+  }
+  stratum::net_close(0);
+  return accepted;
+}
+
+// Step 8; after a failed test the user may change the primary server and
+// test again, as often as needed. False at end of input where there is no
+// default.
+bool step_test_connection(SavedConfig& cfg) {
+  say("\nStep 8/8 - Test connection");
+  if (!wiz_yn("  Test the connection now?", 1)) return true;
+  while (!test_connection(cfg)) {
+    if (!wiz_yn("  Change the server and test again?", 0)) return true;
+    if (!ask_primary(cfg)) return false;
+  }
+  return true;
 }
 
 bool run_steps(SavedConfig& cfg) {
@@ -215,8 +253,7 @@ bool run_steps(SavedConfig& cfg) {
   step_worker(cfg);
   step_profile(cfg);
   step_schedules();
-  step_test_connection(cfg);
-  return true;
+  return step_test_connection(cfg);
 }
 
 void print_summary(const SavedConfig& cfg) {
@@ -239,9 +276,21 @@ void print_summary(const SavedConfig& cfg) {
 }  // namespace
 
 int wiz_read_line(char* buf, size_t size) {
+  // fgets ends the text right after the last character it read, so the
+  // last byte is overwritten only when the buffer filled up; told that way,
+  // a NUL byte inside the line cannot pass for the end of the buffer.
+  buf[size - 1] = 'x';
   if (!std::fgets(buf, static_cast<int>(size), stdin)) {
     buf[0] = '\0';
     return 0;
+  }
+  // A line longer than the buffer is one answer all the same: what did not
+  // fit is read and dropped here, so a pasted text can never answer the
+  // questions after this one.
+  if (size >= 2 && buf[size - 1] == '\0' && buf[size - 2] != '\n') {
+    int c;
+    do c = std::fgetc(stdin);
+    while (c != '\n' && c != EOF);
   }
   size_t len = std::strlen(buf);
   while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) buf[--len] = '\0';

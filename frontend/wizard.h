@@ -23,7 +23,8 @@ WizardResult run_wizard();
 
 // Reads one line into buf (at most size-1 characters) without its trailing
 // line feeds and carriage returns. 1, or 0 at end of input or on an error.
-// What does not fit stays in the input for the next read.
+// The rest of a line longer than that is read and dropped: every answer is
+// one whole line.
 int wiz_read_line(char* buf, size_t size);
 
 // Yes/no question; end of input and an empty answer give `def`. Only the

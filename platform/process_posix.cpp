@@ -16,6 +16,7 @@ void install_stop_signals(void (*handler)(int)) {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
 }
 
 void exit_now(int status) { _exit(status); }

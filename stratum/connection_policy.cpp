@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "stratum/transport.h"
+
 namespace stratum {
 
 namespace {
@@ -112,7 +114,7 @@ void ConnectionPolicy::handshake_failed(bool silent_plain) {
 
 void ConnectionPolicy::tls_probed(bool speaks_tls) {
   if (speaks_tls)
-    report(current_.slot, "this server speaks TLS: add --tls (or write the server as stratum+ssl://" + label() + ")");
+    report(current_.slot, speaks_tls_reason(label()));
   count_failure(true);
   wait_s_ = kRetryAfterHandshakeS;
 }

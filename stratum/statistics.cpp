@@ -6,6 +6,7 @@
 
 #include "mining/state.h"
 #include "platform/clock.h"
+#include "stratum/status.h"
 
 namespace stratum {
 
@@ -15,17 +16,29 @@ using mining::G;
 
 // The previous line's hash count and time, kept across sessions for the life
 // of the process, so the first line after a reconnect covers the time since
-// the last line of the previous session.
+// the last line of the previous session. last_t 0: no line yet.
 uint64_t last_h = 0;
 int64_t last_t = 0;
 
 }  // namespace
 
+double rate_since(uint64_t hashes, int64_t since_ms, int64_t now_ms) {
+  if (since_ms <= 0 || now_ms <= since_ms) return 0.0;
+  return static_cast<double>(hashes) * 1000.0 / static_cast<double>(now_ms - since_ms);
+}
+
 void print_stats() {
   const uint64_t h = G.hashes.load(std::memory_order_relaxed);
   const int64_t t = platform::now_seconds();
   double rate = 0.0;
-  if (last_t != 0 && t > last_t) rate = static_cast<double>(h - last_h) / static_cast<double>(t - last_t);
+  if (last_t == 0) {
+    // The first line: every hash so far was counted since the first
+    // session started (to the millisecond; whole seconds would be off by
+    // up to a tenth over a 10 s interval).
+    rate = rate_since(h, g_status.first_session_ms.load(std::memory_order_relaxed), platform::steady_ms());
+  } else if (t > last_t) {
+    rate = static_cast<double>(h - last_h) / static_cast<double>(t - last_t);
+  }
   double diff;
   {
     std::lock_guard<std::mutex> guard(G.lock);

@@ -30,6 +30,8 @@ void SessionStatus::connected_to(int32_t slot_index, const Endpoint& ep) {
     endpoint_ = ep;
     has_endpoint_ = true;
   }
+  int64_t none = 0;
+  first_session_ms.compare_exchange_strong(none, platform::steady_ms(), std::memory_order_relaxed);
   if (slot.load(std::memory_order_relaxed) >= 0) reconnects.fetch_add(1, std::memory_order_relaxed);
   slot.store(slot_index, std::memory_order_relaxed);
   connected.store(1, std::memory_order_relaxed);

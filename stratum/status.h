@@ -55,6 +55,10 @@ struct SessionStatus {
   std::atomic<int64_t> job_arrived_ms{0};
   // steady_ms() when this process started (static initialisation).
   const int64_t started_ms;
+  // steady_ms() when the first session's handshake completed, 0 before:
+  // its workers start right after, and no hash is counted before then, so
+  // rates before a whole statistics interval are over the time since.
+  std::atomic<int64_t> first_session_ms{0};
   // Submit-to-reply latency of shares.
   LatencyHistogram share_latency;
 

@@ -368,6 +368,10 @@ bool net_server_speaks_tls(const Endpoint& ep, const std::atomic<int32_t>& stop)
   return speaks;
 }
 
+std::string speaks_tls_reason(const std::string& label) {
+  return "this server speaks TLS: add --tls (or write the server as stratum+ssl://" + label + ")";
+}
+
 int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop, std::string* why) {
   if (!valid_slot(slot)) return 0;
   Connection& c = N.conn[slot];

@@ -75,6 +75,10 @@ bool net_received_anything(int slot);
 // this connection.
 bool net_server_speaks_tls(const Endpoint& ep, const std::atomic<int32_t>& stop = g_stop);
 
+// The reason given when a plain connection went to a server that speaks TLS
+// (`label` names it, "host:port"), in the words of the other reasons above.
+std::string speaks_tls_reason(const std::string& label);
+
 // Sends the NUL-terminated `text` whole: kOk when every byte went out (also
 // for an empty text), kTimedOut when the peer took nothing for
 // kWriteStallMs, kStopped, or kClosed.

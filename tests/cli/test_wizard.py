@@ -14,6 +14,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -59,8 +60,11 @@ def pool_answers(profile=("",), tls="", test="n", save="", start=""):
     return answers("", "", tls, "", "", WALLET, "", *profile, test, save, start)
 
 
-def custom_answers(server, profile=("",), test="", save="", start="", password="", tls=""):
-    return answers("", "2", server, tls, "", password, WALLET, "", *profile, test, save, start)
+def custom_answers(server, profile=("",), test="", save="", start="", password="", tls="", retry=None):
+    """A run on a custom server; `retry` answers the offer to change the
+    server after a failed connection test."""
+    after_test = () if retry is None else (retry,)
+    return answers("", "2", server, tls, "", password, WALLET, "", *profile, test, *after_test, save, start)
 
 
 class WizardCase(CliTestCase):
@@ -141,9 +145,9 @@ class Transcripts(WizardCase):
 
 class Answers(WizardCase):
     def test_menu_answers_outside_the_range_are_asked_again(self):
-        # Answers are read 15 characters at a time: the 16-character line is
-        # a refused 0 followed by the answer 1.
-        proc = self.wizard(answers("3", "0", "x", "0" * 15 + "1") + pool_answers()[1:])
+        # Only the first 15 characters of an answer are looked at, and the
+        # line is one answer: the 16-character line is a refused 0.
+        proc = self.wizard(answers("3", "0", "x", "0" * 15 + "1") + pool_answers())
         retry = b"Select mode (1-2) [1]:   please enter a number from 1 to 2\n"
         self.assertIn(retry * 4 + b"Select mode (1-2) [1]: \nStep 2/8", proc.stdout)
         self.assertEndsNotStarted(proc)
@@ -202,6 +206,99 @@ class Answers(WizardCase):
                                              b"rewards.\n  VornMiner never asks for a private key, seed phrase, "
                                              b"or wallet password.\n  Wallet address: "), proc.stdout[-300:])
         self.assertEqual(proc.returncode, 1)
+
+
+class WholeLineAnswers(WizardCase):
+    """A pasted answer longer than what its question looks at is one answer:
+    the transcript and the saved file are those of its looked-at prefix
+    alone, and what follows never answers a later question. Each long answer
+    ends in text that would change the run if it did."""
+
+    def custom_run(self, port, **answer):
+        """The answers of a run on the custom server 127.0.0.1:port, with the
+        answer to the named questions replaced."""
+        a = {"mode": "", "server menu": "2", "server": f"127.0.0.1:{port}", "tls": "", "secondary": "",
+             "password": "", "wallet": WALLET, "worker": "", "profile": "", "test": "", "retry": "",
+             "save": "", "start": ""}
+        a.update(answer)
+        extra = {"secondary": ["backup.example:4444", ""] if a["secondary"][:1] in "yY" and a["secondary"] else [],
+                 "profile": ["y"] if a["profile"].startswith("4") else [],
+                 "test": ["n"] if a["test"][:1] not in "nN" or not a["test"] else []}
+        lines = [a["mode"], a["server menu"]]
+        if a["server menu"].startswith("http"):
+            lines.append("2")  # asked again after the refusal
+        lines += [a["server"]]
+        if a["server"].startswith("a" * 10):
+            lines.append(f"127.0.0.1:{port}")
+        lines += [a["tls"], a["secondary"], *extra["secondary"], a["password"], a["wallet"]]
+        if a["wallet"] != WALLET:
+            lines.append(WALLET)
+        lines += [a["worker"], a["profile"], *extra["profile"], a["test"]]
+        if a["test"][:1] not in "nN":
+            lines.append(a["retry"])
+        lines += [a["save"], a["start"]]
+        return answers(*lines)
+
+    def closed_port(self):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.bind(("127.0.0.1", 0))
+        self.addCleanup(s.close)
+        return s.getsockname()[1]
+
+    def test_the_rest_of_a_long_answer_is_dropped(self):
+        # (question, long answer, the prefix it is read as)
+        cases = [
+            ("mode", "2 " + "y" * 20, "2 " + "y" * 13),
+            ("mode", "2x", "2x"),
+            ("mode", "2\0x", "2"),  # a NUL byte ends the text looked at, not the line
+            ("server menu", "http://127.0.0.1:40959", "http://127.0.0"),
+            ("server", "a" * 190 + ".example:3333", "a" * 190 + ".exampl"),
+            ("tls", "y" * 15 + "y", "y" * 15),
+            ("secondary", "n" * 15 + "yes", "n" * 15),
+            ("secondary", "y" * 15 + "backup.example:1", "y" * 15),
+            ("password", "p" * 127 + "qqq", "p" * 127),
+            ("wallet", "z" * 127 + WALLET, "z" * 127),
+            ("worker", "w" * 127 + "3", "w" * 127),
+            ("profile", "4" + " " * 14 + "y", "4" + " " * 14),
+            ("profile", "5" + " " * 14 + "1", "5" + " " * 14),
+            ("test", "y" * 15 + "y", "y" * 15),
+            ("test", "n" * 15 + "n", "n" * 15),
+            ("retry", "n" * 15 + "n", "n" * 15),
+            ("save", "y" * 15 + "y", "y" * 15),
+            ("start", "n" * 15 + "y", "n" * 15),
+        ]
+        port = self.closed_port()
+        for question, long, prefix in cases:
+            with self.subTest(question=question, answer=long[:20]):
+                runs = []
+                for answer in (long, prefix):
+                    self.config.unlink(missing_ok=True)
+                    proc = self.wizard(self.custom_run(port, **{question: answer}))
+                    saved = self.config.read_bytes() if self.config.exists() else None
+                    runs.append((proc.returncode, proc.stdout, saved))
+                self.assertEqual(runs[0], runs[1])
+                self.assertEqual(runs[0][0], 0, runs[0][1][-400:])
+
+    def test_long_answers_to_the_saved_configuration_question(self):
+        self.config.parent.mkdir(mode=0o700)
+        saved = config_text(host="127.0.0.1", port=4444)
+        for long, prefix, following in [("y" * 15 + "n", "y" * 15, ["", ""]),
+                                        ("n" * 15 + "2", "n" * 15, list(pool_answers().decode().splitlines()))]:
+            with self.subTest(answer=long):
+                outs = []
+                for answer in (long, prefix):
+                    self.config.write_bytes(saved)
+                    proc = self.wizard(answers(answer, *following))
+                    outs.append((proc.returncode, proc.stdout, self.config.read_bytes()))
+                self.assertEqual(outs[0], outs[1])
+
+    def test_pasted_url_at_the_server_menu_chooses_nothing(self):
+        # The leftover "1:40959" used to choose the built-in pool unasked.
+        port = self.closed_port()
+        proc = self.wizard(self.custom_run(port, **{"server menu": "http://127.0.0.1:40959"}))
+        self.assertIn(b"Select server (1-2) [1]:   please enter a number from 1 to 2\n"
+                      b"Select server (1-2) [1]:   Server (host:port): ", proc.stdout)
+        self.assertSaved(config_text(host="127.0.0.1", port=port))
 
 
 class Profiles(WizardCase):
@@ -309,29 +406,98 @@ class ConnectionTest(certs.PkiFixture, WizardCase):
 
     def test_failure_against_a_closed_port_then_defaults_at_end_of_input(self):
         # Input ends after the wallet: the rest on defaults, the test runs
-        # (and fails), the configuration is saved, mining is not started.
+        # (and fails), the server is kept, the configuration is saved, mining
+        # is not started.
         port = self.closed_port()
         proc = self.wizard(answers("", "2", f"127.0.0.1:{port}", "", "", "", WALLET))
         self.assertIn(b"  Test the connection now? [Y/n]: "
                       + f"  Connecting to 127.0.0.1:{port} ...\n"
-                        f"  FAILED: could not open a verified connection to 127.0.0.1:{port}.\n".encode()
+                        f"  FAILED: could not open a verified connection to 127.0.0.1:{port}: connection refused.\n"
+                        "  Change the server and test again? [y/N]: ".encode()
                       + summary("127.0.0.1", port), proc.stdout)
         self.assertEndsNotStarted(proc)
         self.assertSaved(config_text(host="127.0.0.1", port=port))
 
-    def test_tls_failure_names_the_verification(self):
-        pool = self.pool(tls=self.pki.wrong_name)
-        proc = self.wizard(custom_answers(f"127.0.0.1:{pool.port}", tls="y"),
-                           extra=["--tls-ca", self.pki.ca_cert])
-        self.assertIn(f"  Connecting to 127.0.0.1:{pool.port} (TLS) ...\n"
-                      f"  FAILED: could not open a verified connection to 127.0.0.1:{pool.port} (TCP connect "
-                      "or TLS certificate/hostname verification failed -- see stderr above; this engine never "
-                      "falls back to plaintext on a TLS failure).\n".encode()
-                      + summary("127.0.0.1", pool.port, tls=True), proc.stdout)
-        self.assertRegex(proc.stderr.decode(), r"(?m)^tls: handshake to 127\.0\.0\.1 failed")
-        self.assertNotIn(b"tls:", proc.stdout)
-        self.assertEqual(pool.stats.lines_received, 0)
+    def http_server(self):
+        """A loopback port that answers anything with an HTTP error, as a web
+        server does to a TLS ClientHello."""
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(4)
+        listener.settimeout(30)
+        self.addCleanup(listener.close)
+
+        def answer():
+            try:
+                conn, _ = listener.accept()
+                with conn:
+                    conn.recv(4096)
+                    conn.sendall(b"HTTP/1.0 400 Bad Request\r\n\r\n")
+                    time.sleep(0.2)
+            except OSError:
+                pass
+        thread = threading.Thread(target=answer, daemon=True)
+        thread.start()
+        self.addCleanup(thread.join, 35)
+        return listener.getsockname()[1]
+
+    def silent_tls_pool(self, cert):
+        """A TLS pool that must never see a line: nothing goes out in the
+        clear after a failed verification."""
+        pool = self.pool(tls=cert)
+        self.addCleanup(lambda: self.assertEqual(pool.stats.lines_received, 0))
+        return pool.port
+
+    def test_failures_give_the_reason_the_command_line_gives(self):
+        # (label, how to get a port, TLS answer, extra options, what follows
+        # the connecting line: a regular expression)
+        cases = [
+            ("refused", lambda: self.closed_port(), "", [],
+             r"  FAILED: could not open a verified connection to 127\.0\.0\.1:{port}: connection refused\.\n"),
+            ("certificate not accepted", lambda: self.silent_tls_pool(self.pki.wrong_name), "y",
+             ["--tls-ca", self.pki.ca_cert],
+             r"  FAILED: could not open a verified connection to 127\.0\.0\.1:{port}: certificate not accepted: "
+             r"[^\n]+\.\n"),
+            ("not TLS", lambda: self.http_server(), "y", [],
+             r"  FAILED: could not open a verified connection to 127\.0\.0\.1:{port}: this server does not speak "
+             r"TLS \(remove --tls\)\.\n"),
+            ("speaks TLS", lambda: self.pool(tls=self.pki.ip).port, "", ["--handshake-timeout", "3"],
+             r"  Connection OK\. Subscribing and authorizing as '[^']+' \.\.\.\n"
+             r"  Connected, but Stratum subscribe/authorize FAILED: this server speaks TLS: add --tls \(or write "
+             r"the server as stratum\+ssl://127\.0\.0\.1:{port}\)\.\n"),
+        ]
+        for label, port_of, tls, extra, after in cases:
+            with self.subTest(label):
+                self.config.unlink(missing_ok=True)
+                port = port_of()
+                proc = self.wizard(custom_answers(f"127.0.0.1:{port}", tls=tls, retry="n"), extra=extra)
+                connecting = re.escape(f"  Connecting to 127.0.0.1:{port}{' (TLS)' if tls else ''} ...\n")
+                self.assertRegex(proc.stdout.decode(), connecting + after.format(port=port)
+                                 + re.escape("  Change the server and test again? [y/N]: "
+                                             + summary("127.0.0.1", port, tls=bool(tls)).decode()))
+                self.assertNotIn(b"TCP connect or TLS", proc.stdout)
+                self.assertEndsNotStarted(proc)
+
+    def test_changing_the_server_after_a_failure_and_testing_again(self):
+        closed = self.closed_port()
+        pool = self.pool()
+        stdin = answers("", "2", f"127.0.0.1:{closed}", "", "", "", WALLET, "", "", "",
+                        "y", "2", f"127.0.0.1:{pool.port}", "",  # change the server, plain
+                        "", "")
+        proc = self.wizard(stdin)
+        self.assertIn(f"  FAILED: could not open a verified connection to 127.0.0.1:{closed}: connection refused.\n"
+                      "  Change the server and test again? [y/N]: "
+                      "  1) Official VornCoin pool server (pool.vorncoin.org:3333) - verified publicly reachable.\n"
+                      "  2) Custom Stratum server (your own gateway, or an operator-provided one)\n"
+                      "     Note: an official SOLO endpoint is not yet publicly reachable; use Custom for solo.\n"
+                      "Select server (1-2) [1]:   Server (host:port): "
+                      "  Use TLS encryption for this connection? (only if the server has a TLS-enabled port) [y/N]: "
+                      f"  Connecting to 127.0.0.1:{pool.port} ...\n"
+                      f"  Connection OK. Subscribing and authorizing as '{WALLET}.rig1' ...\n"
+                      "  SUCCESS: subscribed and authorized. The gateway accepted this worker.\n".encode()
+                      + summary("127.0.0.1", pool.port), proc.stdout)
         self.assertEndsNotStarted(proc)
+        self.assertSaved(config_text(host="127.0.0.1", port=pool.port))
 
     def test_success_against_the_test_pool(self):
         cases = [
@@ -360,12 +526,15 @@ class ConnectionTest(certs.PkiFixture, WizardCase):
 
     def test_refused_authorization_is_reported(self):
         pool = self.pool(authorize_result=False)
-        proc = self.wizard(custom_answers(f"127.0.0.1:{pool.port}", password="pw"))
+        proc = self.wizard(custom_answers(f"127.0.0.1:{pool.port}", password="pw", retry="n"))
         self.assertIn(f"  Connection OK. Subscribing and authorizing as '{WALLET}.rig1' ...\n"
                       "  Connected, but Stratum subscribe/authorize FAILED (see stderr above).\n"
-                      "  Note: a successful connection alone does not mean mining will work.\n".encode()
+                      "  Note: a successful connection alone does not mean mining will work.\n"
+                      "  Change the server and test again? [y/N]: ".encode()
                       + summary("127.0.0.1", pool.port), proc.stdout)
         self.assertIn(b"authorize rejected: ", proc.stderr)
+        # The hint names the server the test connected to.
+        self.assertIn(f"hint: 127.0.0.1:{pool.port} refused the worker '{WALLET}.rig1': ".encode(), proc.stderr)
         self.assertEqual(pool.connections()[0].password, "pw")
         self.assertEndsNotStarted(proc)
 

@@ -16,7 +16,7 @@ import time
 import unittest
 import urllib.parse
 
-from e2e import E2ETestCase, fd_count, unused_port, wait_until
+from e2e import STATS, E2ETestCase, fd_count, unused_port, wait_until
 
 PROMETHEUS = shutil.which("prometheus")
 PROMTOOL = shutil.which("promtool")
@@ -151,12 +151,16 @@ class ApiPages(ApiCase):
         self.assertGreater(summary["hashes"], 0)
         self.assertGreaterEqual(summary["shares"]["accepted"], 1)
         self.assertEqual(get(self.api, "/health"), (200, "ok\n"))
+        # Before a whole statistics interval the rate is over the time since
+        # the session started, which is shorter than the uptime.
+        self.assertGreater(summary["hashrate"], 0)
+        self.assertGreaterEqual(summary["hashrate"], summary["hashes"] / summary["uptime_seconds"])
 
-        # The per-thread and total rates appear once a statistics interval passed.
-        self.assertLine(self.miner_, r"^\[stats\] ", timeout=20)
-        self.assertEventually(lambda: json.loads(get(self.api, "/summary")[1])["hashrate"] > 0,
-                              "a hash rate after one interval", timeout=15)
+        # The first statistics line's rate too is over the time since then.
+        first = STATS.match(self.assertLine(self.miner_, r"^\[stats\] ", timeout=20).string)
+        self.assertGreater(float(first.group(1)), 0.0, first.string)
         summary = json.loads(get(self.api, "/summary")[1])
+        self.assertGreater(summary["hashrate"], 0)
         self.assertTrue(all(r > 0 for r in summary["thread_hashrates"]), summary["thread_hashrates"])
 
         self.miner_.send("PAUSE")

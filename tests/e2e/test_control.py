@@ -60,7 +60,8 @@ class ControlConsole(E2ETestCase):
         self.assertEqual(miner.count(r"^disconnected"), 0)
 
     def test_signals_stop_the_miner_at_once(self):
-        for sig in (signal.SIGINT, signal.SIGTERM):
+        # SIGHUP: the terminal went away (a closed SSH session).
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 pool, miner = self.start()
                 miner.signal(sig)

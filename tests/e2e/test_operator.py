@@ -54,12 +54,14 @@ class BannerAndSummary(OperatorCase):
 
     def test_summary_after_a_signal(self):
         import signal
-        pool = self.pool(job_interval=None)
-        miner = self.mine(pool, threads=1)
-        self.assertLine(miner, r"^connected to ")
-        miner.signal(signal.SIGTERM)
-        self.assertLine(miner, r"^\[summary\] ran ", timeout=5)
-        self.assertStops(miner)
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                pool = self.pool(job_interval=None)
+                miner = self.mine(pool, threads=1)
+                self.assertLine(miner, r"^connected to ")
+                miner.signal(sig)
+                self.assertLine(miner, r"^\[summary\] ran ", timeout=5)
+                self.assertStops(miner)
 
 
 class ServerForms(OperatorCase):

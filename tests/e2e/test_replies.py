@@ -37,11 +37,11 @@ class ReplyCounting(E2ETestCase):
         miner.send("STOP")
         self.assertStops(miner)
 
-    def test_first_statistics_line_shows_zero_rate_then_a_rate(self):
+    def test_first_statistics_line_has_a_rate_and_so_has_the_next(self):
         pool = self.pool(job_interval=None, difficulty=1.0)
         miner = self.mine(pool, "--difficulty", "0.5")
         first = STATS.match(self.assertLine(miner, r"^\[stats\] ", timeout=25).string)
-        self.assertEqual(first.group(1), "0.0", "the first line of the process has no rate yet")
+        self.assertGreater(float(first.group(1)), 0.0, "the first line's rate is over the time since the start")
         second = STATS.match(self.assertLine(miner, r"^\[stats\] ", timeout=25,
                                              start=miner.index_of(r"^\[stats\] ") + 1).string)
         self.assertGreater(float(second.group(1)), 0.0)

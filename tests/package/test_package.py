@@ -1,13 +1,15 @@
-"""Installing and packaging the miner: the install tree, the Debian package,
-the manual page and the systemd service example.
+"""Installing and packaging the miner: the install tree, the Debian package
+(lintian finds no error in it), the manual page, and the systemd units: the
+system service example and the user unit of an install under a home.
 
 Works on the build directory CTest runs in ($VORN_BUILD_DIR): `cmake
 --install` into a temporary prefix and `cpack -G DEB` into a temporary
 directory, so nothing is built again. A test whose tool is missing (cmake,
-cpack, dpkg-deb, groff, man, systemd-analyze) is skipped with a message
-naming it.
+cpack, dpkg-deb, groff, man, systemd-analyze, lintian) is skipped with a
+message naming it.
 """
 import functools
+import gzip
 import os
 import pathlib
 import re
@@ -25,6 +27,7 @@ BINARY = pathlib.Path(os.environ.get("VORNMINER", str(BUILD / "vornminer")))
 
 MAN_SOURCE = SOURCE / "doc" / "vornminer.1"
 UNIT_SOURCE = SOURCE / "contrib" / "vornminer.service"
+USER_UNIT_SOURCE = SOURCE / "contrib" / "vornminer-user.service"
 ENV_SOURCE = SOURCE / "contrib" / "vornminer.env.example"
 WRAPPER_SOURCE = SOURCE / "contrib" / "vornminer-service-wrapper"
 
@@ -32,15 +35,21 @@ VERSION_LINE = b"VornMiner v1.1.0\n"
 WRAPPER = "libexec/vornminer/vornminer-service-wrapper"
 
 # Relative to the prefix: path, whether it is executable, the source file it
-# is a copy of (None: generated at install time).
+# is a copy of, or a gzipped copy of for a .gz (None: made at install time).
 INSTALLED = [
     ("bin/vornminer", True, None),
     (WRAPPER, True, WRAPPER_SOURCE),
-    ("share/man/man1/vornminer.1", False, MAN_SOURCE),
+    ("share/man/man1/vornminer.1.gz", False, MAN_SOURCE),
     ("share/doc/vornminer/README.md", False, SOURCE / "README.md"),
+    ("share/doc/vornminer/CHANGELOG.md", False, SOURCE / "CHANGELOG.md"),
     ("share/doc/vornminer/vornminer.env.example", False, ENV_SOURCE),
     ("share/doc/vornminer/vornminer.service", False, None),
+    ("share/doc/vornminer/vornminer-user.service", False, None),
+    ("share/doc/vornminer/copyright", False, None),
+    ("share/doc/vornminer/changelog.gz", False, None),
 ]
+# The example units: installed name, source.
+UNITS = [("vornminer.service", UNIT_SOURCE), ("vornminer-user.service", USER_UNIT_SOURCE)]
 
 _scratch = tempfile.TemporaryDirectory(prefix="vorn-package-")
 SCRATCH = pathlib.Path(_scratch.name)
@@ -90,6 +99,22 @@ def debian_package():
     return debs[0]
 
 
+LICENSE = SOURCE / "LICENSE"
+
+
+def dep5_fields(paragraph):
+    """The fields of one DEP-5 paragraph; continuation lines (" ." for an
+    empty one) are joined to their field's value with line breaks."""
+    fields, name = {}, None
+    for line in paragraph.splitlines():
+        if line.startswith(" ") and name:
+            fields[name] += "\n" + ("" if line == " ." else line[1:])
+        else:
+            name, _, value = line.partition(":")
+            fields[name] = value.strip()
+    return fields
+
+
 def unit_settings(text):
     """The (section, key, value) entries of a unit file, in order."""
     entries, section = [], None
@@ -126,8 +151,11 @@ class InstallTree(unittest.TestCase):
                 self.assertEqual(os.access(path, os.X_OK), executable,
                                  f"{path}: executable should be {executable}, mode {path.stat().st_mode:o}")
                 if source is not None:
-                    self.assertEqual(path.read_bytes(), source.read_bytes(),
-                                     f"{path} differs from {source}")
+                    data = path.read_bytes()
+                    if rel.endswith(".gz"):
+                        self.assertEqual(data[3] & 0x08, 0, f"{path} keeps a file name (gzip -n)")
+                        data = gzip.decompress(data)
+                    self.assertEqual(data, source.read_bytes(), f"{path} differs from {source}")
 
     def test_nothing_else_is_installed(self):
         found = sorted(str(p.relative_to(self.prefix)) for p in self.prefix.rglob("*") if not p.is_dir())
@@ -137,12 +165,32 @@ class InstallTree(unittest.TestCase):
         done = run([str(self.prefix / "bin" / "vornminer"), "--version"], timeout=30)
         self.assertEqual((done.returncode, done.stdout, done.stderr), (0, VERSION_LINE, b""))
 
-    def test_installed_unit_names_the_installed_programs(self):
-        text = (self.prefix / "share/doc/vornminer/vornminer.service").read_text()
-        self.assertEqual(exec_start(text), f"{self.prefix / WRAPPER} {self.prefix / 'bin/vornminer'}")
-        # Everything but the program paths is the example unit as written.
-        source = UNIT_SOURCE.read_text()
-        self.assertEqual(text.replace(str(self.prefix), "/usr"), source)
+    def test_installed_units_name_the_installed_programs(self):
+        for name, source in UNITS:
+            with self.subTest(name):
+                text = (self.prefix / "share/doc/vornminer" / name).read_text()
+                self.assertEqual(exec_start(text), f"{self.prefix / WRAPPER} {self.prefix / 'bin/vornminer'}")
+                # Everything but the program paths is the example unit as written.
+                self.assertEqual(text.replace(str(self.prefix), "/usr"), source.read_text())
+
+    def test_copyright_file_is_machine_readable_and_carries_the_licence(self):
+        text = (self.prefix / "share/doc/vornminer/copyright").read_text()
+        paragraphs = [dep5_fields(p) for p in text.split("\n\n") if p.strip()]
+        self.assertEqual(paragraphs[0]["Format"],
+                         "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        self.assertEqual(paragraphs[1]["Files"], "*")
+        self.assertEqual(paragraphs[1]["Copyright"], "2026 The VornMiner developers")
+        self.assertEqual(paragraphs[1]["License"], "Expat")
+        licence = paragraphs[2]["License"].split("\n", 1)
+        self.assertEqual(licence[0], "Expat")
+        # The licence text of LICENSE, from its permission notice on.
+        source = LICENSE.read_text()
+        self.assertEqual(licence[1].rstrip("\n"), source[source.index("Permission"):].rstrip("\n"))
+
+    def test_debian_changelog_names_this_version(self):
+        text = gzip.decompress((self.prefix / "share/doc/vornminer/changelog.gz").read_bytes()).decode()
+        self.assertRegex(text, r"^vornminer \(1\.1\.0\) unstable; urgency=medium\n")
+        self.assertRegex(text, r"\n -- .+ <[^<>@\s]+@[^<>@\s]+>  \w{3}, \d\d \w{3} \d{4} \d\d:\d\d:\d\d [+-]\d{4}\n$")
 
 
 class DebianPackage(unittest.TestCase):
@@ -203,9 +251,18 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         ran = run([str(root / "usr/bin/vornminer"), "--version"], timeout=30)
         self.assertEqual((ran.returncode, ran.stdout), (0, VERSION_LINE))
-        unit = (root / "usr/share/doc/vornminer/vornminer.service").read_text()
-        self.assertEqual(unit, UNIT_SOURCE.read_text(), "the packaged unit names the /usr paths unchanged")
-        self.assertEqual(exec_start(unit), f"/usr/{WRAPPER} /usr/bin/vornminer")
+        for name, source in UNITS:
+            with self.subTest(name):
+                unit = (root / "usr/share/doc/vornminer" / name).read_text()
+                self.assertEqual(unit, source.read_text(), "the packaged unit names the /usr paths unchanged")
+                self.assertEqual(exec_start(unit), f"/usr/{WRAPPER} /usr/bin/vornminer")
+
+    def test_lintian_finds_no_error(self):
+        require_tool(self, "lintian")
+        done = run(["lintian", "--tag-display-limit", "0", str(self.deb)], timeout=300)
+        tags = [line for line in done.stdout.decode().splitlines() if re.match(r"^[EWIPX]: ", line)]
+        errors = [line for line in tags if line.startswith("E: ")]
+        self.assertEqual(errors, [], "\n".join(tags))
 
 
 def man_entries(text):
@@ -263,7 +320,7 @@ class ManualPage(unittest.TestCase):
             ("CONTROL COMMANDS", {"PAUSE", "RESUME", "STOP", "RESTART", "THREADS"}),
             ("CONFIGURATION FILE", keys),
             ("EXIT STATUS", {"0", "1", "2"}),
-            ("SIGNALS", {"SIGINT", "SIGTERM"}),
+            ("SIGNALS", {"SIGINT", "SIGTERM", "SIGHUP"}),
             ("ENVIRONMENT", environment | {"APPDATA", "XDG_CONFIG_HOME", "HOME", "COMPUTERNAME"}),
         ]
         for section, names in cases:
@@ -289,6 +346,8 @@ class ManualPage(unittest.TestCase):
 
 
 class ServiceUnit(unittest.TestCase):
+    # The settings the system unit needs; the user unit of a home install
+    # needs the ones marked True too, and must not have the others.
     REQUIRED = [
         ("Service", "DynamicUser", "yes"),
         ("Service", "EnvironmentFile", "/etc/default/vornminer"),
@@ -304,11 +363,49 @@ class ServiceUnit(unittest.TestCase):
         ("Install", "WantedBy", "multi-user.target"),
     ]
 
+    USER_REQUIRED = [
+        ("Service", "EnvironmentFile", "%E/VornMiner/vornminer.env"),
+        ("Service", "StandardInput", "null"),
+        ("Service", "Restart", "on-failure"),
+        ("Service", "RestartPreventExitStatus", "2"),
+        ("Service", "NoNewPrivileges", "yes"),
+        ("Unit", "Documentation", "man:vornminer(1)"),
+        ("Install", "WantedBy", "default.target"),
+    ]
+    # A user manager cannot make a user, and the programs of a home install
+    # live where ProtectHome would hide them.
+    USER_FORBIDDEN = ["DynamicUser", "ProtectHome", "User", "Group"]
+
     def test_required_settings(self):
         entries = unit_settings(UNIT_SOURCE.read_text())
         for section, key, value in self.REQUIRED:
             with self.subTest(f"{key}={value}"):
                 self.assertIn((section, key, value), entries)
+
+    def test_user_unit_settings(self):
+        entries = unit_settings(USER_UNIT_SOURCE.read_text())
+        for section, key, value in self.USER_REQUIRED:
+            with self.subTest(f"{key}={value}"):
+                self.assertIn((section, key, value), entries)
+        self.assertEqual([k for _, k, _ in entries if k in self.USER_FORBIDDEN], [])
+
+    def test_systemd_analyze_user_verify(self):
+        require_tool(self, "systemd-analyze", "cmake")
+        require_build(self)
+        prefix = install_prefix()
+        runtime = SCRATCH / "runtime"
+        runtime.mkdir(mode=0o700, exist_ok=True)
+        unit_dir = SCRATCH / "user-units"
+        unit_dir.mkdir(exist_ok=True)
+        # Under the name scripts/install gives it.
+        unit = unit_dir / "vornminer.service"
+        shutil.copy(prefix / "share/doc/vornminer/vornminer-user.service", unit)
+        env = dict(os.environ, MANPATH=str(prefix / "share/man"), XDG_RUNTIME_DIR=str(runtime))
+        done = run(["systemd-analyze", "--user", "verify", str(unit)], env=env)
+        output = (done.stdout + done.stderr).decode()
+        if done.returncode != 0 and "Failed to initialize manager" in output:
+            self.skipTest(f"systemd-analyze --user cannot run here: {output.strip()}")
+        self.assertEqual((done.returncode, output), (0, ""))
 
     def test_systemd_analyze_verify(self):
         require_tool(self, "systemd-analyze", "cmake")

@@ -13,6 +13,7 @@
 #include "mining/state.h"
 #include "mining/thread_hashes.h"
 #include "mining/workers.h"
+#include "platform/clock.h"
 #include "stratum/network.h"
 #include "stratum/status.h"
 
@@ -28,8 +29,8 @@ TEST(RateSampler, RatesComeFromTheLastTwoSamplesAnIntervalApart) {
     double thread1_rate;
   };
   const Step steps[] = {
-      {1000, 500, {200, 300}, 0, 0},         // one sample: no rate yet
-      {5000, 900, {400, 500}, 0, 0},         // too soon: not taken
+      {1000, 500, {200, 300}, 0, 0},         // one sample and nothing since: no rate yet
+      {5000, 900, {400, 500}, 100, 50},      // too soon to be taken: the rate so far, (900-500)/4
       {11000, 10500, {5200, 5300}, 1000, 500},  // 10 s later: (10500-500)/10
       {12000, 99999, {9, 9}, 1000, 500},     // too soon: the rate stays
       {21000, 20500, {10200, 10300}, 1000, 500},
@@ -65,6 +66,32 @@ class CollectorTest : public ::testing::Test {
     stratum::N.ep_count = 0;
   }
 };
+
+// Before a whole interval has passed, the rate is over the time since the
+// first session started, when every counter was 0: not 0 for the first ten
+// seconds. The collector takes the start from the status record and the
+// counts from G and the thread counters, so the test sets those.
+TEST_F(CollectorTest, FirstRateIsOverTheTimeSinceTheSessionStarted) {
+  const int64_t saved_start = stratum::g_status.first_session_ms.exchange(0);
+  Collector collector;
+  EXPECT_DOUBLE_EQ(collector.collect().hashrate, 0.0) << "before any session";
+
+  const int64_t now = platform::steady_ms();
+  stratum::g_status.first_session_ms.store(now - 4000);
+  mining::G.hashes.store(2000000);
+  mining::g_thread_hashes[0].hashes.store(500000);
+  mining::g_running_threads.store(1);
+  const MetricsSnapshot s = collector.collect();
+  // 2,000,000 hashes over 4 s, give or take the milliseconds since `now`.
+  EXPECT_NEAR(s.hashrate, 500000.0, 500000.0 * 0.02);
+  ASSERT_EQ(s.thread_hashrates.size(), 1u);
+  EXPECT_NEAR(s.thread_hashrates[0], 125000.0, 125000.0 * 0.02);
+
+  mining::G.hashes.store(0);
+  mining::g_thread_hashes[0].hashes.store(0);
+  mining::g_running_threads.store(0);
+  stratum::g_status.first_session_ms.store(saved_start);
+}
 
 TEST_F(CollectorTest, ReadsTheLiveRecords) {
   stratum::NetworkRecord& n = stratum::N;
