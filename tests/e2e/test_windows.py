@@ -61,7 +61,7 @@ class WindowsConfiguration(E2ETestCase):
 
         out = self.wizard(answers(pool.port), env)
         config = appdata / "VornMiner" / "config.txt"
-        self.assertIn(f"Saved to {windows_path(appdata)}\\VornMiner\\config.txt", out)
+        self.assertIn(f"Saved to {windows_path(appdata)}\\VornMiner\\config.txt\n", "\n".join(out) + "\n")
         self.assertEqual(config.read_bytes(), config_bytes(pool.port, "box7"))
 
         # Reuse the saved configuration, save it again, start mining.
