@@ -12,6 +12,19 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+
+// Per-socket keep-alive options of Windows 10 1709 and later, which not every
+// SDK's headers name yet.
+#ifndef TCP_KEEPIDLE
+#define TCP_KEEPIDLE 3  // TCP_KEEPALIVE: seconds idle before the first probe
+#endif
+#ifndef TCP_KEEPCNT
+#define TCP_KEEPCNT 16
+#endif
+#ifndef TCP_KEEPINTVL
+#define TCP_KEEPINTVL 17
+#endif
 
 namespace platform {
 
@@ -60,15 +73,61 @@ void set_errno_from(int wsa_error) {
   }
 }
 
+// Sockets this process shut down in both directions and has not closed yet.
+// A local shutdown does not wake a WSAPoll already waiting on the socket (it
+// does on POSIX systems, where the reader thread relies on it), so the wait
+// below looks at this list between short polls.
+std::mutex g_shut_lock;
+std::vector<SOCKET> g_shut;
+
+bool locally_shut_unlocked(SOCKET s) {
+  for (SOCKET entry : g_shut)
+    if (entry == s) return true;
+  return false;
+}
+
+bool locally_shut(SOCKET s) {
+  std::lock_guard<std::mutex> guard(g_shut_lock);
+  return locally_shut_unlocked(s);
+}
+
+void forget_shut(SOCKET s) {
+  std::lock_guard<std::mutex> guard(g_shut_lock);
+  for (size_t i = 0; i < g_shut.size(); ++i) {
+    if (g_shut[i] == s) {
+      g_shut[i] = g_shut.back();
+      g_shut.pop_back();
+      return;
+    }
+  }
+}
+
+// How long one poll of a wait lasts at most: the delay between a shutdown by
+// another thread and the waiting thread's wake-up.
+constexpr int kPollSliceMs = 50;
+
 int wait_for(Socket s, short events, int timeout_ms) {
   if (s == kNoSocket) return -1;
-  WSAPOLLFD entry{native(s), events, 0};
-  const int r = WSAPoll(&entry, 1, timeout_ms < 0 ? -1 : timeout_ms);
-  if (r == SOCKET_ERROR) return WSAGetLastError() == WSAEINTR ? 0 : -1;
-  if (r == 0) return 0;
-  if (entry.revents & POLLNVAL) return -1;
-  // POLLERR/POLLHUP count as ready: the next read, write or SO_ERROR reports it.
-  return 1;
+  const ULONGLONG deadline = timeout_ms < 0 ? 0 : GetTickCount64() + static_cast<ULONGLONG>(timeout_ms);
+  for (;;) {
+    if (locally_shut(native(s))) return 1;  // the next read sees end of stream
+    int slice = kPollSliceMs;
+    if (timeout_ms >= 0) {
+      const ULONGLONG now = GetTickCount64();
+      if (now >= deadline && timeout_ms > 0) return 0;
+      const ULONGLONG left = deadline > now ? deadline - now : 0;
+      if (left < static_cast<ULONGLONG>(slice)) slice = static_cast<int>(left);
+    }
+    WSAPOLLFD entry{native(s), events, 0};
+    const int r = WSAPoll(&entry, 1, slice);
+    if (r == SOCKET_ERROR) return WSAGetLastError() == WSAEINTR ? 0 : -1;
+    if (r > 0) {
+      if (entry.revents & POLLNVAL) return -1;
+      // POLLERR/POLLHUP count as ready: the next read, write or SO_ERROR reports it.
+      return 1;
+    }
+    if (timeout_ms == 0) return 0;
+  }
 }
 
 // A pending connect finished (either way) or not within `timeout_ms`: 1, 0
@@ -225,15 +284,19 @@ bool enable_keepalive(Socket s) {
   BOOL on = TRUE;
   if (setsockopt(native(s), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof(on)) != 0)
     return false;
-  // The first probe after 60 s idle, then one every 10 s. The probe count is
-  // the system's (10 since Windows Vista); where the option exists, 3.
+  // The first probe after 60 s idle, then one every 10 s: for every Windows
+  // through the control code, which leaves the probe count at the system's
+  // (10 since Vista); 3 probes through the per-socket options where the
+  // system has them.
   tcp_keepalive timing{1, 60000, 10000};
   DWORD returned = 0;
   WSAIoctl(native(s), SIO_KEEPALIVE_VALS, &timing, sizeof(timing), nullptr, 0, &returned, nullptr, nullptr);
-#ifdef TCP_KEEPCNT
-  DWORD count = 3;
-  setsockopt(native(s), IPPROTO_TCP, TCP_KEEPCNT, reinterpret_cast<const char*>(&count), sizeof(count));
-#endif
+  const struct {
+    int name;
+    DWORD value;
+  } options[] = {{TCP_KEEPIDLE, 60}, {TCP_KEEPINTVL, 10}, {TCP_KEEPCNT, 3}};
+  for (const auto& o : options)
+    setsockopt(native(s), IPPROTO_TCP, o.name, reinterpret_cast<const char*>(&o.value), sizeof(o.value));
   return true;
 }
 
@@ -261,6 +324,8 @@ long recv_some(Socket s, void* data, size_t size) {
     if (r != SOCKET_ERROR) return r;
     const int error = WSAGetLastError();
     if (error == WSAEINTR) continue;
+    // After our own shutdown the stream has ended, as a POSIX read reports it.
+    if (error == WSAESHUTDOWN) return 0;
     return error == WSAEWOULDBLOCK ? kWouldBlock : -1;
   }
 }
@@ -270,7 +335,12 @@ int wait_readable(Socket s, int timeout_ms) { return wait_for(s, POLLRDNORM, tim
 int wait_writable(Socket s, int timeout_ms) { return wait_for(s, POLLWRNORM, timeout_ms); }
 
 void shutdown_both(Socket s) {
-  if (s != kNoSocket) shutdown(native(s), SD_BOTH);
+  if (s == kNoSocket) return;
+  {
+    std::lock_guard<std::mutex> guard(g_shut_lock);
+    if (!locally_shut_unlocked(native(s))) g_shut.push_back(native(s));
+  }
+  shutdown(native(s), SD_BOTH);
 }
 
 void shutdown_write(Socket s) {
@@ -278,7 +348,10 @@ void shutdown_write(Socket s) {
 }
 
 void close_socket(Socket s) {
-  if (s != kNoSocket) closesocket(native(s));
+  if (s == kNoSocket) return;
+  // Forgotten first: once closed, the handle value may name a new socket.
+  forget_shut(native(s));
+  closesocket(native(s));
 }
 
 bool is_ip_literal(const char* host) {
