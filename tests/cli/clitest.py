@@ -11,8 +11,8 @@ text mode, each line ending in CR LF; the results are compared after CR LF is
 turned into LF, line by line as a front end reading lines sees them. Under
 Wine such a program gets APPDATA and COMPUTERNAME from the prefix, not from
 the environment it is started in, so a run that gives an environment goes
-through the launcher $VORN_ENVEXEC (tests/windows/envexec.cpp), which sets or
-removes those two as the environment has them.
+through the launcher of tests/windows/wine.py, which sets or removes those two
+as the environment has them.
 """
 import atexit
 import os
@@ -20,6 +20,7 @@ import pathlib
 import shlex
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -27,16 +28,11 @@ HERE = pathlib.Path(__file__).resolve().parent
 GOLDEN = HERE / "golden"
 BINARY = os.environ.get("VORNMINER", str(HERE.parents[1] / "build" / "vornminer"))
 RUNNER = shlex.split(os.environ.get("VORN_RUNNER", ""))
-WINDOWS = BINARY.lower().endswith(".exe")
-ENVEXEC = os.environ.get("VORN_ENVEXEC", "")
-# What a Windows program under Wine takes from the prefix instead.
-PREFIX_VARIABLES = ("APPDATA", "COMPUTERNAME")
+sys.path.insert(0, str(HERE.parent / "windows"))
 
+from wine import PREFIX_VARIABLES, is_windows_binary, launcher_command, windows_path  # noqa: E402
 
-def windows_path(path):
-    """The name a Windows program under Wine has for a local path (drive Z:
-    is the root of the file system)."""
-    return "Z:" + str(pathlib.Path(path).resolve()).replace("/", "\\")
+WINDOWS = is_windows_binary(BINARY)
 
 
 def command(*args, env=None):
@@ -45,12 +41,7 @@ def command(*args, env=None):
     its APPDATA and COMPUTERNAME are set, or removed when env has none."""
     if env is None or not WINDOWS:
         return [*RUNNER, BINARY, *args]
-    if not ENVEXEC:
-        raise unittest.SkipTest("a Windows binary with its own environment needs $VORN_ENVEXEC")
-    settings = []
-    for name in PREFIX_VARIABLES:
-        settings += [f"{name}={env[name]}"] if name in env else ["-u", name]
-    return [*RUNNER, ENVEXEC, *settings, "--", windows_path(BINARY), *args]
+    return launcher_command(RUNNER, BINARY, args, {name: env.get(name) for name in PREFIX_VARIABLES})
 
 
 def appdata_value(path):

@@ -7,7 +7,7 @@ for a line with a timeout. Every process is killed when its test ends.
 A Windows binary (a name ending in .exe) ends its lines with CR LF; the lines
 are collected without it, as a front end reading lines sees them. Under Wine
 it takes APPDATA and COMPUTERNAME from the prefix: a test that gives either
-in env runs it through the launcher $VORN_ENVEXEC (tests/windows/envexec.cpp).
+in env runs it through the launcher of tests/windows/wine.py.
 $VORN_TIMEOUT_SCALE (default 1) stretches every wait, for a binary that
 starts slowly under an emulator.
 """
@@ -26,17 +26,16 @@ import unittest
 HERE = pathlib.Path(__file__).resolve().parent
 POOL_DIR = HERE.parent / "pool"
 sys.path.insert(0, str(POOL_DIR))
+sys.path.insert(0, str(HERE.parent / "windows"))
 
 from vornpool import Pool, unused_port  # noqa: E402,F401  (re-exported for the tests)
+from wine import PREFIX_VARIABLES, is_windows_binary, launcher_command, windows_path  # noqa: E402,F401
 
 BINARY = os.environ.get("VORNMINER", str(HERE.parents[1] / "build" / "vornminer"))
 # A command prefix the binary runs under, for a cross-built one ("wine",
 # "qemu-aarch64 -L /usr/aarch64-linux-gnu"); empty for a native build.
 RUNNER = shlex.split(os.environ.get("VORN_RUNNER", ""))
-WINDOWS = BINARY.lower().endswith(".exe")
-ENVEXEC = os.environ.get("VORN_ENVEXEC", "")
-# What a Windows program under Wine takes from the prefix instead.
-PREFIX_VARIABLES = ("APPDATA", "COMPUTERNAME")
+WINDOWS = is_windows_binary(BINARY)
 TIMEOUT_SCALE = float(os.environ.get("VORN_TIMEOUT_SCALE", "1"))
 # A valid mainnet address (witness v0, 20-byte program 00 01 .. 13).
 WALLET = "vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53w"
@@ -49,25 +48,14 @@ STATS = re.compile(r"^\[stats\] hashrate=(\d+\.\d) H/s accepted=(\d+) rejected=(
 ALL_FAILED = r"^connect failed on all configured endpoints; retrying in 5s$"
 
 
-def windows_path(path):
-    """The name a Windows program under Wine has for a local path (drive Z:
-    is the root of the file system)."""
-    return "Z:" + str(pathlib.Path(path).resolve()).replace("/", "\\")
-
-
 def command(args, env):
     """The argument vector that runs the miner with args; for a Windows binary
     given APPDATA or COMPUTERNAME in env, through the launcher, which sets
     those given (an empty value removes it)."""
-    given = [name for name in PREFIX_VARIABLES if env and name in env]
+    given = {name: env[name] or None for name in PREFIX_VARIABLES if env and name in env}
     if not (WINDOWS and given):
         return [*RUNNER, BINARY, *args]
-    if not ENVEXEC:
-        raise unittest.SkipTest("a Windows binary with its own APPDATA or COMPUTERNAME needs $VORN_ENVEXEC")
-    settings = []
-    for name in given:
-        settings += [f"{name}={env[name]}"] if env[name] else ["-u", name]
-    return [*RUNNER, ENVEXEC, *settings, "--", windows_path(BINARY), *args]
+    return launcher_command(RUNNER, BINARY, args, given)
 
 
 class Miner:
