@@ -62,15 +62,29 @@ std::string system_text(int error) {
   return out;
 }
 
-// The listen error as errno, for callers that report it with strerror.
-void set_errno_from(int wsa_error) {
-  switch (wsa_error) {
-    case WSAEADDRINUSE: errno = EADDRINUSE; break;
-    case WSAEADDRNOTAVAIL: errno = EADDRNOTAVAIL; break;
-    case WSAEACCES: errno = EACCES; break;
-    case WSAEAFNOSUPPORT: errno = EAFNOSUPPORT; break;
-    default: errno = EINVAL; break;
+// A listen failure as errno and as text. The usual ones read as they do on
+// POSIX systems, so a message about a busy port is the same everywhere (the
+// C runtime's strerror knows none of the socket errors).
+void report_listen_error(int wsa_error, std::string* error) {
+  const struct {
+    int wsa;
+    int posix;
+    const char* text;
+  } known[] = {
+      {WSAEADDRINUSE, EADDRINUSE, "Address already in use"},
+      {WSAEACCES, EACCES, "Permission denied"},
+      {WSAEADDRNOTAVAIL, EADDRNOTAVAIL, "Cannot assign requested address"},
+      {WSAEAFNOSUPPORT, EAFNOSUPPORT, "Address family not supported by protocol"},
+  };
+  for (const auto& k : known) {
+    if (k.wsa == wsa_error) {
+      errno = k.posix;
+      if (error) *error = k.text;
+      return;
+    }
   }
+  errno = EINVAL;
+  if (error) *error = system_text(wsa_error);
 }
 
 // Sockets this process shut down in both directions and has not closed yet.
@@ -373,36 +387,29 @@ bool is_loopback_literal(const char* host) {
 // Windows has no SIGPIPE: a write to a closed peer fails with an error.
 void ignore_sigpipe() {}
 
-Socket listen_tcp(const char* ip, int port, int backlog, int* bound_port) {
+Socket listen_tcp(const char* ip, int port, int backlog, int* bound_port, std::string* error) {
+  if (error) error->clear();
+  errno = 0;
   std::vector<NetAddress> addresses = lookup(ip, port, AI_NUMERICHOST | AI_PASSIVE);
-  if (addresses.empty()) {
-    errno = EINVAL;
+  if (addresses.empty()) return kNoSocket;
+  auto failed = [error](SOCKET s) {
+    const int reason = WSAGetLastError();
+    if (s != INVALID_SOCKET) closesocket(s);
+    report_listen_error(reason, error);
     return kNoSocket;
-  }
+  };
   const NetAddress& a = addresses.front();
   const SOCKET s = new_socket(a.family, a.socktype, a.protocol);
-  if (s == INVALID_SOCKET) {
-    set_errno_from(WSAGetLastError());
-    return kNoSocket;
-  }
+  if (s == INVALID_SOCKET) return failed(s);
   // Not SO_REUSEADDR: on Windows that lets another program bind the same
   // port over ours. Exclusive use is what a listener wants here.
   BOOL on = TRUE;
   setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof(on));
-  if (bind(s, as_sockaddr(a), static_cast<int>(a.length)) != 0 || listen(s, backlog) != 0) {
-    const int reason = WSAGetLastError();
-    closesocket(s);
-    set_errno_from(reason);
-    return kNoSocket;
-  }
+  if (bind(s, as_sockaddr(a), static_cast<int>(a.length)) != 0 || listen(s, backlog) != 0) return failed(s);
   if (bound_port != nullptr) {
     sockaddr_storage local{};
     int len = sizeof(local);
-    if (getsockname(s, reinterpret_cast<sockaddr*>(&local), &len) != 0) {
-      set_errno_from(WSAGetLastError());
-      closesocket(s);
-      return kNoSocket;
-    }
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&local), &len) != 0) return failed(s);
     *bound_port = local.ss_family == AF_INET6
                       ? ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port)
                       : ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);

@@ -254,7 +254,7 @@ class ManualPage(unittest.TestCase):
             "--help", "--version"}
         keys = names_in("frontend/config_file.cpp", r'\{"([a-z_0-9]+)", (?:cfg\.|&cfg\.)')
         self.assertEqual(len(keys), 17, keys)
-        environment = names_in("frontend/config_file.cpp", r'env_value\("([A-Z_]+)"\)') | names_in(
+        environment = names_in("platform/paths_posix.cpp", r'env_value\("([A-Z_]+)"\)') | names_in(
             "frontend/wizard.cpp", r'env_value\("([A-Z_]+)"\)')
         cases = [
             ("OPTIONS", options | engines),

@@ -319,5 +319,18 @@ TEST(NetSocket, WaitAnyReportsEachSocketOnItsOwn) {
   EXPECT_EQ(recv_some(served.s, &c, 1), 0);
 }
 
+TEST(NetListen, FailuresSayWhyInTheSameWordsOnEverySystem) {
+  int port = 0;
+  SocketGuard first(listen_tcp("127.0.0.1", 0, 4, &port));
+  ASSERT_NE(first.s, kNoSocket);
+  std::string error = "stale";
+  SocketGuard second(listen_tcp("127.0.0.1", port, 4, nullptr, &error));
+  EXPECT_EQ(second.s, kNoSocket);
+  EXPECT_EQ(error, "Address already in use");
+  SocketGuard named(listen_tcp("localhost", 0, 4, nullptr, &error));
+  EXPECT_EQ(named.s, kNoSocket) << "a listener takes numeric addresses only";
+  EXPECT_EQ(error, "");
+}
+
 }  // namespace
 }  // namespace platform

@@ -102,6 +102,26 @@ TEST(Threads, PinningToTheFirstProcessorSucceedsAndANegativeOneIsRefused) {
   EXPECT_FALSE(negative);
 }
 
+int g_exit_order[3];
+int g_exit_count = 0;
+void record_exit(void* tag) { g_exit_order[g_exit_count++] = *static_cast<int*>(tag); }
+
+TEST(Threads, ExitCallsRunWhenTheThreadEndsNewestFirst) {
+  static int tags[] = {1, 2, 3};
+  g_exit_count = 0;
+  bool ran_early = true;
+  std::thread t([&] {
+    for (int& tag : tags) at_thread_exit(record_exit, &tag);
+    ran_early = g_exit_count != 0;
+  });
+  t.join();
+  EXPECT_FALSE(ran_early) << "an exit call ran before its thread ended";
+  ASSERT_EQ(g_exit_count, 3);
+  EXPECT_EQ(g_exit_order[0], 3);
+  EXPECT_EQ(g_exit_order[1], 2);
+  EXPECT_EQ(g_exit_order[2], 1);
+}
+
 TEST(Clock, SteadyClockAdvancesAcrossASleep) {
   const int64_t start_ns = steady_ns();
   const int64_t start_ms = steady_ms();
