@@ -39,10 +39,9 @@ Server::~Server() {
 }
 
 bool Server::listen(const char* ip, int port, std::string* error) {
-  errno = 0;
-  listener_ = platform::listen_tcp(ip, port, 16, &port_);
+  listener_ = platform::listen_tcp(ip, port, 16, &port_, error);
   if (listener_ == platform::kNoSocket) {
-    *error = errno != 0 ? std::strerror(errno) : "not a usable address";
+    if (error->empty()) *error = "not a usable address";
     return false;
   }
   if (!platform::set_blocking(listener_, false)) {

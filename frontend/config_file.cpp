@@ -20,15 +20,9 @@ constexpr const char* kCouldNotSave = "Could not save configuration (directory n
 }  // namespace
 
 int config_dir_path(char* buf) {
-  const char* base = platform::env_value("APPDATA");
-  const char* suffix = "/VornMiner";
-  if (!base) base = platform::env_value("XDG_CONFIG_HOME");
-  if (!base) {
-    base = platform::env_value("HOME");
-    suffix = "/.config/VornMiner";
-  }
-  if (!base) return 0;
-  const int n = std::snprintf(buf, kConfigDirSize, "%s%s", base, suffix);
+  const std::string dir = platform::user_config_dir("VornMiner");
+  if (dir.empty()) return 0;
+  const int n = std::snprintf(buf, kConfigDirSize, "%s", dir.c_str());
   // A cut path would name some other directory: no location rather than that.
   if (n < 0 || static_cast<size_t>(n) >= kConfigDirSize) {
     buf[0] = '\0';
@@ -40,7 +34,7 @@ int config_dir_path(char* buf) {
 int config_file_path(char* buf) {
   char dir[kConfigDirSize];
   if (!config_dir_path(dir)) return 0;
-  const int n = std::snprintf(buf, kConfigFileSize, "%s/config.txt", dir);
+  const int n = std::snprintf(buf, kConfigFileSize, "%s%cconfig.txt", dir, platform::kPathSeparator);
   if (n < 0 || static_cast<size_t>(n) >= kConfigFileSize) {
     buf[0] = '\0';
     return 0;

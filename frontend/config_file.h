@@ -38,13 +38,14 @@ struct SavedConfig {
 inline constexpr size_t kConfigDirSize = 400;
 inline constexpr size_t kConfigFileSize = 420;
 
-// The configuration directory: $APPDATA/VornMiner, else
-// $XDG_CONFIG_HOME/VornMiner, else $HOME/.config/VornMiner (unset or empty
-// variables skipped). Writes it into buf (kConfigDirSize bytes) and returns 1;
-// 0 when no variable gives a path or the path does not fit.
+// The configuration directory, the per-user place of platform::user_config_dir
+// (%APPDATA%\VornMiner on Windows; $APPDATA/VornMiner, else
+// $XDG_CONFIG_HOME/VornMiner, else $HOME/.config/VornMiner elsewhere, unset or
+// empty variables skipped). Writes it into buf (kConfigDirSize bytes) and
+// returns 1; 0 when there is no such place or the path does not fit.
 int config_dir_path(char* buf);
 
-// The directory path plus "/config.txt" into buf (kConfigFileSize bytes); 1,
+// The directory path plus the separator and "config.txt" into buf (kConfigFileSize bytes); 1,
 // or 0 when there is no configuration location.
 int config_file_path(char* buf);
 

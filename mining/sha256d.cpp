@@ -3,6 +3,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include "platform/threads.h"
+
 namespace mining {
 
 int g_fast_engine = 1;
@@ -32,8 +34,15 @@ struct ThreadDigest {
 }  // namespace
 
 const EVP_MD* sha256_md() {
-  thread_local ThreadDigest digest;
-  return digest.md ? digest.md : EVP_sha256();
+  // Only the pointer is thread-local; the digest is released when the thread
+  // ends through the platform, not by a thread_local destructor (see
+  // platform/threads.h for why).
+  thread_local ThreadDigest* digest = nullptr;
+  if (digest == nullptr) {
+    digest = new ThreadDigest;
+    platform::at_thread_exit([](void* d) { delete static_cast<ThreadDigest*>(d); }, digest);
+  }
+  return digest->md ? digest->md : EVP_sha256();
 }
 
 int sha256_evp(const uint8_t* data, size_t len, uint8_t out[32]) {

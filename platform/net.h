@@ -121,8 +121,11 @@ void ignore_sigpipe();
 
 // A listening socket on the numeric address `ip` ("127.0.0.1", "::1"); port 0
 // picks a free one, reported through `bound_port`. kNoSocket on failure, with
-// errno saying why.
-Socket listen_tcp(const char* ip, int port, int backlog, int* bound_port);
+// errno saying why and, when `error` is given, the reason as text: the same
+// text on every system for the usual failures ("Address already in use",
+// "Permission denied", "Cannot assign requested address"), empty when `ip`
+// is no numeric address.
+Socket listen_tcp(const char* ip, int port, int backlog, int* bound_port, std::string* error = nullptr);
 
 // Accepts one connection, waiting at most `timeout_ms`. kNoSocket on timeout
 // or failure.

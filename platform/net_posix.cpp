@@ -237,27 +237,28 @@ void ignore_sigpipe() {
   std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
-Socket listen_tcp(const char* ip, int port, int backlog, int* bound_port) {
+Socket listen_tcp(const char* ip, int port, int backlog, int* bound_port, std::string* error) {
+  if (error) error->clear();
+  errno = 0;
   std::vector<NetAddress> addresses = lookup(ip, port, AI_NUMERICHOST | AI_PASSIVE);
   if (addresses.empty()) return kNoSocket;
+  auto failed = [error](Socket s) {
+    const int reason = errno;
+    if (s >= 0) close(s);
+    errno = reason;
+    if (error) *error = std::strerror(reason);
+    return kNoSocket;
+  };
   const NetAddress& a = addresses.front();
   Socket s = socket(a.family, a.socktype | SOCK_CLOEXEC, a.protocol);
-  if (s < 0) return kNoSocket;
+  if (s < 0) return failed(s);
   int on = 1;
   setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-  if (bind(s, as_sockaddr(a), a.length) != 0 || listen(s, backlog) != 0) {
-    const int reason = errno;
-    close(s);
-    errno = reason;
-    return kNoSocket;
-  }
+  if (bind(s, as_sockaddr(a), a.length) != 0 || listen(s, backlog) != 0) return failed(s);
   if (bound_port != nullptr) {
     sockaddr_storage local{};
     socklen_t len = sizeof(local);
-    if (getsockname(s, reinterpret_cast<sockaddr*>(&local), &len) != 0) {
-      close(s);
-      return kNoSocket;
-    }
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&local), &len) != 0) return failed(s);
     *bound_port = local.ss_family == AF_INET6
                       ? ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port)
                       : ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);

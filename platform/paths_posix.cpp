@@ -45,6 +45,13 @@ const char* env_value(const char* name) {
   return value && value[0] != '\0' ? value : nullptr;
 }
 
+std::string user_config_dir(const char* name) {
+  if (const char* base = env_value("APPDATA")) return std::string(base) + kPathSeparator + name;
+  if (const char* base = env_value("XDG_CONFIG_HOME")) return std::string(base) + kPathSeparator + name;
+  if (const char* home = env_value("HOME")) return std::string(home) + "/.config/" + name;
+  return {};
+}
+
 bool make_private_dirs(const char* path) {
   std::string partial(path);
   // Each prefix ending before a separator is a parent; the whole path last.

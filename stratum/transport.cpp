@@ -36,6 +36,7 @@
 
 #include "platform/clock.h"
 #include "platform/net.h"
+#include "platform/tls_roots.h"
 #include "stratum/connection.h"
 #include "stratum/network.h"
 #include "stratum/resolver.h"
@@ -93,9 +94,13 @@ bool ensure_ssl_ctx() {
     if (SSL_CTX_load_verify_locations(ctx, g_tls_ca_path, nullptr) != 1) {
       std::fprintf(stderr, "tls: could not load CA bundle '%s'\n", g_tls_ca_path);
       SSL_CTX_set_default_verify_paths(ctx);
+      platform::add_system_roots(SSL_CTX_get_cert_store(ctx));
     }
   } else {
+    // The library's defaults (SSL_CERT_FILE, SSL_CERT_DIR) and, on Windows,
+    // the system's root store, which those defaults do not reach.
     SSL_CTX_set_default_verify_paths(ctx);
+    platform::add_system_roots(SSL_CTX_get_cert_store(ctx));
   }
   g_ssl_ctx = ctx;
   return true;

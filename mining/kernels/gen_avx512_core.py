@@ -29,6 +29,8 @@ three-input function in one instruction):
     h += W + K; h += S1(e) + Ch(e, f, g); d += h; h += S0(a) + Maj(a, b, c)
 """
 
+from asm_writer import file_end, function_end, function_start, write_or_check
+
 STREAMS = 2
 
 # 32-bit constants in the area, as the header names them (AVX512_C + 4 * index).
@@ -249,10 +251,7 @@ OUTER_PARTIAL = [
 def scan_function(name):
     reset_state()
     out.append('')
-    out.append(f'\t.globl {name}')
-    out.append(f'\t.type {name}, @function')
-    out.append('\t.p2align 6')
-    out.append(f'{name}:')
+    out.extend(function_start(name, 6))
     label('group')
 
     comment('W3 of each lane (its nonce, bytes reversed), and the inner state after round 3.')
@@ -328,7 +327,7 @@ def scan_function(name):
     emit('jnz .Lgroup')
     emit('vzeroupper')
     emit('ret')
-    out.append(f'\t.size {name}, .-{name}')
+    out.extend(function_end(name))
 
 
 def generate():
@@ -340,10 +339,9 @@ def generate():
     out.append('// one 32-bit mask per group in %rcx. Clobbers rax, r8..r11, zmm0..zmm31, k1, k2.')
     out.append('\t.text')
     scan_function('vorn_avx512_scan')
-    out.append('\t.section .note.GNU-stack,"",@progbits')
+    out.extend(file_end())
     return '\n'.join(out) + '\n'
 
 
 if __name__ == '__main__':
-    from asm_writer import write_or_check
     write_or_check(generate, 'gen_avx512_core.py')

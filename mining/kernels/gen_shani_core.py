@@ -29,6 +29,8 @@ at the start (the names swap with every sha256rnds2 and come back after each
 pair), the newest group in one of xmm9..xmm15, and three temporaries.
 """
 
+from asm_writer import file_end, function_end, function_start, write_or_check
+
 STREAMS = 4
 
 out = []
@@ -166,10 +168,7 @@ def scan_function(name, use_vex):
     vex = use_vex
     reset_registers()
     out.append('')
-    out.append(f'\t.globl {name}')
-    out.append(f'\t.type {name}, @function')
-    out.append('\t.p2align 5')
-    out.append(f'{name}:')
+    out.extend(function_start(name, 5))
     if vex:
         # Legacy-SSE instructions after dirty upper YMM halves are slow on
         # some CPUs; callers normally leave them clean, this makes sure.
@@ -259,7 +258,7 @@ def scan_function(name, use_vex):
     emit('dec %edx')
     emit(f'jnz .L{name}_group')
     emit('ret')
-    out.append(f'\t.size {name}, .-{name}')
+    out.extend(function_end(name))
 
 
 def generate():
@@ -273,10 +272,9 @@ def generate():
     out.append('\t.text')
     scan_function('vorn_shani_scan', False)
     scan_function('vorn_shani_scan_avx', True)
-    out.append('\t.section .note.GNU-stack,"",@progbits')
+    out.extend(file_end())
     return '\n'.join(out) + '\n'
 
 
 if __name__ == '__main__':
-    from asm_writer import write_or_check
     write_or_check(generate, 'gen_shani_core.py')

@@ -7,7 +7,9 @@
 	.text
 
 	.globl vorn_avx512_scan
+#if defined(__ELF__)
 	.type vorn_avx512_scan, @function
+#endif
 	.p2align 6
 vorn_avx512_scan:
 .Lgroup:
@@ -1561,5 +1563,9 @@ vorn_avx512_scan:
 	jnz .Lgroup
 	vzeroupper
 	ret
+#if defined(__ELF__)
 	.size vorn_avx512_scan, .-vorn_avx512_scan
+#endif
+#if defined(__ELF__)
 	.section .note.GNU-stack,"",@progbits
+#endif

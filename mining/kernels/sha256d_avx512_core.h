@@ -46,8 +46,10 @@
 
 #if !defined(__ASSEMBLER__)
 #include <cstdint>
+
+#include "mining/kernels/asm_abi.h"
 // Hashes groups x 32 nonces from first on (wrapping past 0xFFFFFFFF); for
 // group i sets masks[i] bit j when nonce first + 32i + j has digest word 7 <=
 // the limit. groups >= 1.
-extern "C" void vorn_avx512_scan(void* area, uint32_t first, uint32_t groups, uint32_t* masks);
+extern "C" VORN_SYSV_ABI void vorn_avx512_scan(void* area, uint32_t first, uint32_t groups, uint32_t* masks);
 #endif

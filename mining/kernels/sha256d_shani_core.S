@@ -8,7 +8,9 @@
 	.text
 
 	.globl vorn_shani_scan
+#if defined(__ELF__)
 	.type vorn_shani_scan, @function
+#endif
 	.p2align 5
 vorn_shani_scan:
 .Lvorn_shani_scan_group:
@@ -1340,10 +1342,14 @@ vorn_shani_scan:
 	dec %edx
 	jnz .Lvorn_shani_scan_group
 	ret
+#if defined(__ELF__)
 	.size vorn_shani_scan, .-vorn_shani_scan
+#endif
 
 	.globl vorn_shani_scan_avx
+#if defined(__ELF__)
 	.type vorn_shani_scan_avx, @function
+#endif
 	.p2align 5
 vorn_shani_scan_avx:
 	vzeroupper
@@ -2508,5 +2514,9 @@ vorn_shani_scan_avx:
 	dec %edx
 	jnz .Lvorn_shani_scan_avx_group
 	ret
+#if defined(__ELF__)
 	.size vorn_shani_scan_avx, .-vorn_shani_scan_avx
+#endif
+#if defined(__ELF__)
 	.section .note.GNU-stack,"",@progbits
+#endif

@@ -36,10 +36,12 @@
 
 #if !defined(__ASSEMBLER__)
 #include <cstdint>
+
+#include "mining/kernels/asm_abi.h"
 // Hashes groups x 4 nonces from first on (wrapping past 0xFFFFFFFF); for
 // group i sets masks[i] bit s when nonce first + 4i + s has digest word 7 <=
 // the limit. groups >= 1.
-extern "C" void vorn_shani_scan(void* area, uint32_t first, uint32_t groups, uint8_t* masks);
+extern "C" VORN_SYSV_ABI void vorn_shani_scan(void* area, uint32_t first, uint32_t groups, uint8_t* masks);
 // The same loop with VEX encodings, for CPUs that also have AVX.
-extern "C" void vorn_shani_scan_avx(void* area, uint32_t first, uint32_t groups, uint8_t* masks);
+extern "C" VORN_SYSV_ABI void vorn_shani_scan_avx(void* area, uint32_t first, uint32_t groups, uint8_t* masks);
 #endif

@@ -5,22 +5,76 @@ command prefix it runs under (an emulator for a cross-built binary, say
 "qemu-aarch64 -L /usr/aarch64-linux-gnu" or "wine"). Expected outputs live in
 golden/<name>.stdout and golden/<name>.stderr; a missing file means the stream
 must be empty.
+
+A Windows binary (a name ending in .exe) writes its streams in the console's
+text mode, each line ending in CR LF; the results are compared after CR LF is
+turned into LF, line by line as a front end reading lines sees them. Under
+Wine such a program gets APPDATA and COMPUTERNAME from the prefix, not from
+the environment it is started in, so a run that gives an environment goes
+through the launcher of tests/windows/wine.py, which sets or removes those two
+as the environment has them.
 """
+import atexit
 import os
 import pathlib
 import shlex
+import shutil
 import subprocess
+import sys
+import tempfile
 import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
 GOLDEN = HERE / "golden"
 BINARY = os.environ.get("VORNMINER", str(HERE.parents[1] / "build" / "vornminer"))
 RUNNER = shlex.split(os.environ.get("VORN_RUNNER", ""))
+sys.path.insert(0, str(HERE.parent / "windows"))
+
+from wine import PREFIX_VARIABLES, is_windows_binary, launcher_command, windows_path  # noqa: E402
+
+WINDOWS = is_windows_binary(BINARY)
 
 
-def command(*args):
-    """The argument vector that runs the miner with args (under $VORN_RUNNER)."""
-    return [*RUNNER, BINARY, *args]
+def command(*args, env=None):
+    """The argument vector that runs the miner with args (under $VORN_RUNNER).
+    env, the whole environment of the run, matters only for a Windows binary:
+    its APPDATA and COMPUTERNAME are set, or removed when env has none."""
+    if env is None or not WINDOWS:
+        return [*RUNNER, BINARY, *args]
+    return launcher_command(RUNNER, BINARY, args, {name: env.get(name) for name in PREFIX_VARIABLES})
+
+
+def appdata_value(path):
+    """APPDATA naming the local directory path, in the form the binary reads."""
+    return windows_path(path) if WINDOWS else str(path)
+
+
+_online_files = {}
+
+
+def on_cpus(cmd, cpus):
+    """cmd run so that the miner counts only the CPUs of cpus (a taskset list)."""
+    if not WINDOWS:
+        return ["taskset", "-c", cpus, *cmd]
+    # Wine counts the processors the system has online, whatever the
+    # affinity; a mount namespace of the run's own shows it a shorter list.
+    if os.geteuid() != 0 or not shutil.which("unshare"):
+        raise unittest.SkipTest("a Windows binary under Wine counts every online CPU; "
+                                "fewer need root and unshare")
+    count = len(cpus.split(","))
+    if count not in _online_files:
+        fd, path = tempfile.mkstemp(prefix="vorn-online-")
+        os.write(fd, (f"0-{count - 1}\n" if count > 1 else "0\n").encode())
+        os.close(fd)
+        atexit.register(os.unlink, path)
+        _online_files[count] = path
+    return ["unshare", "-m", "sh", "-c", 'mount --bind "$0" /sys/devices/system/cpu/online && exec "$@"',
+            _online_files[count], *cmd]
+
+
+def text_lines(data):
+    """A stream as lines end on this build's platform turned into LF lines."""
+    return data.replace(b"\r\n", b"\n") if WINDOWS else data
 
 
 class Result:
@@ -49,9 +103,10 @@ def run(*args, stdin=b"", env=None, timeout=60, cwd=None):
     full_env = dict(os.environ)
     if env:
         full_env.update(env)
-    proc = subprocess.run(command(*args), input=stdin, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, env=full_env, timeout=timeout, cwd=cwd)
-    return Result(proc.returncode, proc.stdout, proc.stderr)
+    proc = subprocess.run(command(*args, env=full_env if env else None), input=stdin,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=full_env, timeout=timeout,
+                          cwd=cwd)
+    return Result(proc.returncode, text_lines(proc.stdout), text_lines(proc.stderr))
 
 
 def golden(name, stream):

@@ -4,9 +4,16 @@ import os
 import tempfile
 import unittest
 
-from clitest import CliTestCase, binary_kernels, golden, run
+from clitest import WINDOWS, CliTestCase, appdata_value, binary_kernels, golden, run
 
 INCOMPLETE = golden("incomplete", "stderr")
+# Windows passes a command line of at most 32767 characters to a program.
+WINDOWS_COMMAND_LINE = 32767
+
+
+def fits_the_command_line(test, value):
+    if WINDOWS and len(value) >= WINDOWS_COMMAND_LINE:
+        test.skipTest(f"a {len(value)}-character argument does not fit a Windows command line")
 
 
 class BadOptionValues(CliTestCase):
@@ -42,6 +49,7 @@ class BadOptionValues(CliTestCase):
                  ("no-colon", b"--url expects host:port\n"), ("", b"--url expects host:port\n")]
         for value, err in cases:
             with self.subTest(value=value[:20]):
+                fits_the_command_line(self, value)
                 self.assertRun(run("--url", value), 2, b"", err + INCOMPLETE)
         # A port outside 1-65535 is refused when read: one line, no incomplete-configuration lines.
         for value, err in [(":", b"error: --url :: the port is missing\n"),
@@ -55,6 +63,7 @@ class BadOptionValues(CliTestCase):
         huge = "x" * 120000
         for option in ["--worker", "--password", "--tls-ca", "--engine", "--mode"]:
             with self.subTest(option=option):
+                fits_the_command_line(self, huge)
                 r = run(option, huge, "--benchmark", "--seconds", "0")
                 self.assertEqual(r.status, 0, r)
 
@@ -147,7 +156,7 @@ class BadConfigurationFiles(CliTestCase):
     """The wizard reads the file; garbage must leave it starting at step 1."""
 
     def wizard(self, appdata, stdin=b""):
-        return run("--wizard", stdin=stdin, env={"APPDATA": appdata, "COMPUTERNAME": "box"})
+        return run("--wizard", stdin=stdin, env={"APPDATA": appdata_value(appdata), "COMPUTERNAME": "box"})
 
     def write_config(self, d, data):
         os.makedirs(os.path.join(d, "VornMiner"), exist_ok=True)

@@ -3,8 +3,9 @@ the saved config.txt, the connection test against the local test pool, and
 mining started from the wizard.
 
 Every run gets its own APPDATA directory. Transcripts that depend on the CPU
-count run under taskset; "@CONFIG@" in a golden file stands for the path of
-the configuration file of the run.
+count run on a chosen number of CPUs (clitest.on_cpus); "@CONFIG@" in a golden
+file stands for the path of the configuration file of the run, as the binary
+names it (a Windows binary: with backslashes, the file written with CR LF).
 """
 import os
 import pathlib
@@ -18,7 +19,8 @@ import threading
 import time
 import unittest
 
-from clitest import CliTestCase, command, golden, HERE
+from clitest import (CliTestCase, command, golden, HERE, WINDOWS, appdata_value, on_cpus, text_lines,
+                     windows_path)
 
 sys.path.insert(0, str(HERE.parent / "pool"))
 from vornpool import Pool  # noqa: E402
@@ -50,6 +52,12 @@ def config_text(mode="pool", host="pool.vorncoin.org", port=3333, host2="", port
             f"tls={tls}\ntls2={tls2}\n").encode()
 
 
+def saved_bytes(text):
+    """The file the writer makes of config_text's lines: text mode, so CR LF
+    on Windows."""
+    return text.replace(b"\n", b"\r\n") if WINDOWS else text
+
+
 def answers(*lines):
     return "".join(line + "\n" for line in lines).encode()
 
@@ -75,31 +83,34 @@ class WizardCase(CliTestCase):
 
     def env(self, computername=None):
         env = dict(os.environ)
-        env["APPDATA"] = str(self.appdata)
+        env["APPDATA"] = appdata_value(self.appdata)
         env.pop("COMPUTERNAME", None)
         if computername is not None:
             env["COMPUTERNAME"] = computername
         return env
 
-    def command(self, extra, cpus):
-        cmd = command("--wizard", *extra)
-        return ["taskset", "-c", cpus, *cmd] if cpus else cmd
+    def command(self, extra, cpus, env):
+        cmd = command("--wizard", *extra, env=env)
+        return on_cpus(cmd, cpus) if cpus else cmd
 
     def wizard(self, stdin, computername=None, cpus="first", extra=(), timeout=30):
         """One wizard run with the whole of stdin given at once. By default it
         runs on one CPU so the profile lines do not depend on the machine."""
         if cpus == "first":
             cpus = allowed_cpus(1)
-        proc = subprocess.run(self.command(extra, cpus), input=stdin, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, env=self.env(computername), timeout=timeout)
+        env = self.env(computername)
+        proc = subprocess.run(self.command(extra, cpus, env), input=stdin, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=env, timeout=timeout)
+        proc.stdout, proc.stderr = text_lines(proc.stdout), text_lines(proc.stderr)
         return proc
 
     def expected(self, name):
-        return golden(name, "stdout").replace(b"@CONFIG@", str(self.config).encode())
+        shown = windows_path(self.config) if WINDOWS else str(self.config)
+        return golden(name, "stdout").replace(b"@CONFIG@", shown.encode())
 
     def assertSaved(self, text):
         self.assertTrue(self.config.exists(), "no configuration file was written")
-        self.assertEqual(self.config.read_bytes(), text)
+        self.assertEqual(self.config.read_bytes(), saved_bytes(text))
 
     def assertEndsNotStarted(self, proc):
         self.assertEqual(proc.returncode, 0, proc)
@@ -113,6 +124,10 @@ class Transcripts(WizardCase):
         self.assertEqual(proc.stderr, b"")
         self.assertEqual(proc.returncode, 0)
         self.assertSaved(config_text())
+
+    @unittest.skipIf(WINDOWS, "Windows has no POSIX file modes; the file is private through the profile's ACL")
+    def test_saved_file_and_directory_are_private(self):
+        self.wizard(pool_answers())
         self.assertEqual(self.config.stat().st_mode & 0o777, 0o600)
         self.assertEqual(self.config.parent.stat().st_mode & 0o777, 0o700)
 
@@ -545,8 +560,9 @@ class StartMining(WizardCase):
         self.addCleanup(pool.stop)
         # Custom profile with 1 thread; skip the connection test; do not save.
         stdin = custom_answers(f"127.0.0.1:{pool.port}", profile=("5", "1"), test="n", save="n", start="y")
-        proc = subprocess.Popen(self.command([], None), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=self.env())
+        env = self.env()
+        proc = subprocess.Popen(self.command([], None, env), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env)
         try:
             proc.stdin.write(stdin)
             proc.stdin.flush()
@@ -555,6 +571,7 @@ class StartMining(WizardCase):
             proc.stdin.flush()
             status = proc.wait(20)
             out, err = proc.communicate(timeout=10)
+            out, err = text_lines(out), text_lines(err)
         finally:
             if proc.poll() is None:
                 proc.kill()

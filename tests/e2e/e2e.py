@@ -3,6 +3,13 @@
 Miner runs the binary ($VORNMINER) with pipes on all three streams and
 collects its standard error lines in a background thread, so a test can wait
 for a line with a timeout. Every process is killed when its test ends.
+
+A Windows binary (a name ending in .exe) ends its lines with CR LF; the lines
+are collected without it, as a front end reading lines sees them. Under Wine
+it takes APPDATA and COMPUTERNAME from the prefix: a test that gives either
+in env runs it through the launcher of tests/windows/wine.py.
+$VORN_TIMEOUT_SCALE (default 1) stretches every wait, for a binary that
+starts slowly under an emulator.
 """
 import os
 import pathlib
@@ -19,13 +26,17 @@ import unittest
 HERE = pathlib.Path(__file__).resolve().parent
 POOL_DIR = HERE.parent / "pool"
 sys.path.insert(0, str(POOL_DIR))
+sys.path.insert(0, str(HERE.parent / "windows"))
 
 from vornpool import Pool, unused_port  # noqa: E402,F401  (re-exported for the tests)
+from wine import PREFIX_VARIABLES, is_windows_binary, launcher_command, windows_path  # noqa: E402,F401
 
 BINARY = os.environ.get("VORNMINER", str(HERE.parents[1] / "build" / "vornminer"))
 # A command prefix the binary runs under, for a cross-built one ("wine",
 # "qemu-aarch64 -L /usr/aarch64-linux-gnu"); empty for a native build.
 RUNNER = shlex.split(os.environ.get("VORN_RUNNER", ""))
+WINDOWS = is_windows_binary(BINARY)
+TIMEOUT_SCALE = float(os.environ.get("VORN_TIMEOUT_SCALE", "1"))
 # A valid mainnet address (witness v0, 20-byte program 00 01 .. 13).
 WALLET = "vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53w"
 WORKER = WALLET + ".e2e"
@@ -37,6 +48,16 @@ STATS = re.compile(r"^\[stats\] hashrate=(\d+\.\d) H/s accepted=(\d+) rejected=(
 ALL_FAILED = r"^connect failed on all configured endpoints; retrying in 5s$"
 
 
+def command(args, env):
+    """The argument vector that runs the miner with args; for a Windows binary
+    given APPDATA or COMPUTERNAME in env, through the launcher, which sets
+    those given (an empty value removes it)."""
+    given = {name: env[name] or None for name in PREFIX_VARIABLES if env and name in env}
+    if not (WINDOWS and given):
+        return [*RUNNER, BINARY, *args]
+    return launcher_command(RUNNER, BINARY, args, given)
+
+
 class Miner:
     """One running miner process."""
 
@@ -45,7 +66,7 @@ class Miner:
         full_env.pop("APPDATA", None)
         if env:
             full_env.update(env)
-        self.args = [*RUNNER, BINARY, *args]
+        self.args = command(args, env)
         self.proc = subprocess.Popen(self.args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, env=full_env)
         self._lines = []
@@ -59,7 +80,8 @@ class Miner:
     def _pump(self, stream, sink):
         for raw in iter(stream.readline, b""):
             with self._cond:
-                sink.append(raw.rstrip(b"\n").decode("utf-8", "replace"))
+                end = b"\r\n" if WINDOWS and raw.endswith(b"\r\n") else b"\n"
+                sink.append(raw.removesuffix(end).decode("utf-8", "replace"))
                 self._cond.notify_all()
         with self._cond:
             self._cond.notify_all()
@@ -79,7 +101,7 @@ class Miner:
     def wait_line(self, pattern, timeout=20.0, start=0):
         """The first stderr line at index >= start matching pattern (a regex), or None."""
         rx = re.compile(pattern)
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * TIMEOUT_SCALE
         with self._cond:
             while True:
                 for i in range(start, len(self._lines)):
@@ -115,7 +137,7 @@ class Miner:
     def wait(self, timeout=10.0):
         """Exit status, or None when the process is still running after timeout."""
         try:
-            return self.proc.wait(timeout)
+            return self.proc.wait(timeout * TIMEOUT_SCALE)
         except subprocess.TimeoutExpired:
             return None
 
@@ -210,7 +232,7 @@ def fd_count(pid):
 
 
 def wait_until(predicate, timeout=20.0, step=0.05):
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + timeout * TIMEOUT_SCALE
     while time.monotonic() < deadline:
         if predicate():
             return True
@@ -270,7 +292,7 @@ class E2ETestCase(unittest.TestCase):
         else:
             miner.signal(how)
         self.assertStops(miner, timeout=5)
-        self.assertLess(time.monotonic() - start, 2.0, "the miner took too long to stop")
+        self.assertLess(time.monotonic() - start, 2.0 * TIMEOUT_SCALE, "the miner took too long to stop")
 
     def assertSharesClean(self, *pools, require=False):
         """Every share the pools received verifies, none twice (a rolled

@@ -140,6 +140,9 @@ class ApiPages(ApiCase):
     def test_pages_follow_the_session(self):
         self.start_mining()
         job = self.pool_.current_job()
+        # The pool has verified a share; its reply may still be on the way.
+        self.assertEventually(lambda: json.loads(get(self.api, "/summary")[1])["shares"]["accepted"] >= 1,
+                              "the accepted share counted", timeout=10)
         status, body = get(self.api, "/summary")
         self.assertEqual(status, 200)
         summary = json.loads(body)

@@ -1,27 +1,24 @@
 // Socket layer: resolver-order fallback, the stoppable connect wait,
-// keep-alive timing, readiness waits woken by shutdown, SIGPIPE-free sends and
-// IP-literal detection. All peers are in-process listeners on 127.0.0.1/::1.
+// keep-alive, readiness waits woken by shutdown, sends to a closed peer and
+// IP-literal detection, on every system through platform/net.h; what needs
+// the system's own socket calls to observe is in socket_probe_*.cpp. All
+// peers are in-process listeners on 127.0.0.1/::1.
 //
 // An address that never answers is made locally by filling the accept queue
 // of a listener that never accepts (backlog 0): Linux then drops further SYNs,
 // even with SYN cookies on, so a new connect stays pending exactly like one to
-// a silent host. Tests that need it skip if the kernel completes it anyway.
+// a silent host. Tests that need it skip if the system completes it anyway.
 #include "platform/net.h"
-
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "socket_probe.h"
 
 namespace platform {
 namespace {
@@ -48,17 +45,6 @@ std::vector<NetAddress> addresses_of(const char* ip, int port) {
   std::vector<NetAddress> list = resolve(ip, port);
   EXPECT_EQ(list.size(), 1u) << ip;
   return list;
-}
-
-// A socket bound to the address but not listening: connects to it are refused.
-Socket bind_only(const NetAddress& a) {
-  Socket s = socket(a.family, a.socktype, a.protocol);
-  if (s < 0) return kNoSocket;
-  if (bind(s, reinterpret_cast<const sockaddr*>(a.bytes), a.length) != 0) {
-    close(s);
-    return kNoSocket;
-  }
-  return s;
 }
 
 // A connected pair over 127.0.0.1.
@@ -124,8 +110,7 @@ TEST(NetConnect, FallsThroughRefusedAddressToTheNextInOrder) {
     ASSERT_EQ(connect_any(list, stop, &client.s), ConnectResult::kConnected);
     SocketGuard accepted(accept_client(listener.s, 2000));
     EXPECT_NE(accepted.s, kNoSocket) << "the accepting listener never saw the connection";
-    int flags = fcntl(client.s, F_GETFL, 0);
-    EXPECT_EQ(flags & O_NONBLOCK, 0) << "a connected socket is handed out blocking";
+    EXPECT_FALSE(is_non_blocking(client.s)) << "a connected socket is handed out blocking";
   }
 }
 
@@ -194,19 +179,10 @@ TEST(NetSocket, KeepAliveUsesNinetySecondTiming) {
   Pair p;
   make_pair(p);
   ASSERT_TRUE(enable_keepalive(p.client.s));
-  struct Option {
-    int level, name, expected;
-    const char* label;
-  };
-  const Option options[] = {{SOL_SOCKET, SO_KEEPALIVE, 1, "SO_KEEPALIVE"},
-                            {IPPROTO_TCP, TCP_KEEPIDLE, 60, "TCP_KEEPIDLE"},
-                            {IPPROTO_TCP, TCP_KEEPINTVL, 10, "TCP_KEEPINTVL"},
-                            {IPPROTO_TCP, TCP_KEEPCNT, 3, "TCP_KEEPCNT"}};
-  for (const Option& o : options) {
-    int value = -1;
-    socklen_t len = sizeof(value);
-    ASSERT_EQ(getsockopt(p.client.s, o.level, o.name, &value, &len), 0) << o.label;
-    EXPECT_EQ(value, o.expected) << o.label;
+  for (const KeepAliveSetting& setting : keepalive_settings(p.client.s)) {
+    if (!setting.readable && setting.optional) continue;
+    ASSERT_TRUE(setting.readable) << setting.label;
+    EXPECT_EQ(setting.value, setting.expected) << setting.label;
   }
 }
 
@@ -214,11 +190,11 @@ TEST(NetSocket, SetBlockingTogglesNonBlockingMode) {
   Pair p;
   make_pair(p);
   ASSERT_TRUE(set_blocking(p.client.s, false));
-  EXPECT_NE(fcntl(p.client.s, F_GETFL, 0) & O_NONBLOCK, 0);
+  EXPECT_TRUE(is_non_blocking(p.client.s));
   char byte;
   EXPECT_EQ(recv_some(p.client.s, &byte, 1), kWouldBlock) << "a non-blocking read with no data";
   ASSERT_TRUE(set_blocking(p.client.s, true));
-  EXPECT_EQ(fcntl(p.client.s, F_GETFL, 0) & O_NONBLOCK, 0);
+  EXPECT_FALSE(is_non_blocking(p.client.s));
 }
 
 TEST(NetSocket, ShutdownWakesAThreadWaitingToRead) {
@@ -256,7 +232,7 @@ TEST(NetSocket, SendToAClosedPeerFailsWithoutSigpipe) {
   close_socket(p.server.s);
   p.server.s = kNoSocket;
   // With the default action a SIGPIPE would end this test binary.
-  auto previous = std::signal(SIGPIPE, SIG_DFL);
+  BrokenPipeDefault default_action;
   long r = 0;
   const std::string chunk(1024, 'x');
   Clock::time_point start = Clock::now();
@@ -265,16 +241,13 @@ TEST(NetSocket, SendToAClosedPeerFailsWithoutSigpipe) {
     if (r < 0) break;
     std::this_thread::sleep_for(5ms);
   }
-  std::signal(SIGPIPE, previous);
   EXPECT_EQ(r, -1);
 }
 
 TEST(NetSocket, IgnoreSigpipeSetsIgnore) {
   ignore_sigpipe();
   ignore_sigpipe();
-  struct sigaction current {};
-  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &current), 0);
-  EXPECT_EQ(current.sa_handler, SIG_IGN);
+  EXPECT_TRUE(broken_pipe_ignored());
 }
 
 TEST(NetResolve, NumericAddressesResolveToThemselves) {
@@ -344,6 +317,19 @@ TEST(NetSocket, WaitAnyReportsEachSocketOnItsOwn) {
   EXPECT_EQ(wait_any(waits, 2, 2000), 1);
   EXPECT_TRUE(waits[0].readable) << "end of stream counts as readable";
   EXPECT_EQ(recv_some(served.s, &c, 1), 0);
+}
+
+TEST(NetListen, FailuresSayWhyInTheSameWordsOnEverySystem) {
+  int port = 0;
+  SocketGuard first(listen_tcp("127.0.0.1", 0, 4, &port));
+  ASSERT_NE(first.s, kNoSocket);
+  std::string error = "stale";
+  SocketGuard second(listen_tcp("127.0.0.1", port, 4, nullptr, &error));
+  EXPECT_EQ(second.s, kNoSocket);
+  EXPECT_EQ(error, "Address already in use");
+  SocketGuard named(listen_tcp("localhost", 0, 4, nullptr, &error));
+  EXPECT_EQ(named.s, kNoSocket) << "a listener takes numeric addresses only";
+  EXPECT_EQ(error, "");
 }
 
 }  // namespace

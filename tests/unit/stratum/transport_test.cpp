@@ -64,12 +64,13 @@ struct Deadline {
 
 struct Certs {
   std::filesystem::path dir;
+  bool owned = false;  // made by this process, removed at its end
   bool ok = false;
   std::string problem;
   std::string path(const char* name) const { return (dir / name).string(); }
   ~Certs() {
     std::error_code ignored;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    if (owned) std::filesystem::remove_all(dir, ignored);
   }
 };
 
@@ -98,12 +99,29 @@ openssl req -x509 -new -key self.key -out self.pem -days 2 -subj "/CN=localhost"
 const Certs& certs() {
   static Certs c = [] {
     Certs made;
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorn-tls-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      made.problem = "mkdtemp failed";
+    // Where no shell runs the script (a Windows build under Wine), the test
+    // command makes the certificates with it beforehand.
+    if (const char* given = std::getenv("VORN_TEST_CERTS"); given != nullptr && *given != '\0') {
+      made.dir = given;
+      made.ok = std::filesystem::exists(made.dir / "ca.pem");
+      if (!made.ok) made.problem = "VORN_TEST_CERTS has no ca.pem";
       return made;
     }
-    made.dir = pattern;
+    // A directory of our own: the first name not taken yet.
+    std::error_code error;
+    auto base = std::filesystem::temp_directory_path(error);
+    auto seed = static_cast<unsigned>(Clock::now().time_since_epoch().count());
+    for (unsigned i = 0; i < 100 && made.dir.empty(); ++i) {
+      auto candidate = base / ("vorn-tls-" + std::to_string(seed + i));
+      if (std::filesystem::create_directory(candidate, error)) {
+        made.dir = candidate;
+        made.owned = true;
+      }
+    }
+    if (made.dir.empty()) {
+      made.problem = "no temporary directory for the test certificates";
+      return made;
+    }
     std::ofstream(made.dir / "make.sh") << kCertScript;
     std::string command = "cd '" + made.dir.string() + "' && sh make.sh > make.log 2>&1";
     if (std::system(command.c_str()) != 0) {
@@ -748,15 +766,20 @@ TEST_P(PerMode, WriteToAClosedPeerFailsAndTheProcessLives) {
   ASSERT_TRUE(connect_to(server));
   server.join();
   // A plain write must not need SIGPIPE ignored; TLS relies on it being
-  // ignored since the first TLS context was made.
+  // ignored since the first TLS context was made. (Windows has no SIGPIPE:
+  // a write to a closed peer only fails.)
+#ifdef SIGPIPE
   auto previous = GetParam() ? std::signal(SIGPIPE, SIG_IGN) : std::signal(SIGPIPE, SIG_DFL);
+#endif
   int r = 1;
   Clock::time_point start = Clock::now();
   while (r == 1 && elapsed_ms(start) < 5000) {
     r = net_write(0, "{\"id\":100,\"method\":\"mining.submit\",\"params\":[]}\n");
     std::this_thread::sleep_for(5ms);
   }
+#ifdef SIGPIPE
   std::signal(SIGPIPE, previous);
+#endif
   EXPECT_EQ(r, 0);
 }
 
@@ -976,7 +999,11 @@ struct CaCase {
 // 0 when both verified and the bundle message appeared the expected number
 // of times.
 [[noreturn]] void connect_twice_and_exit(const CaCase& c) {
+#ifdef _WIN32
+  _putenv_s("SSL_CERT_FILE", certs().path("ca.pem").c_str());
+#else
   setenv("SSL_CERT_FILE", certs().path("ca.pem").c_str(), 1);
+#endif
   std::snprintf(g_tls_ca_path, sizeof(g_tls_ca_path), "%s", c.ca_path);
   testing::internal::CaptureStderr();
   int verified = 0;

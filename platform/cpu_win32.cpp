@@ -1,0 +1,29 @@
+// Logical CPU count on Windows: the processors of every processor group, or
+// fewer when the process was started restricted to some of them (start
+// /affinity), so the miner sizes itself to what it may use.
+#include "platform/cpu.h"
+
+#include <windows.h>
+
+#include <bitset>
+
+namespace platform {
+
+int logical_cpu_count() {
+  DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  if (count == 0) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    count = info.dwNumberOfProcessors;
+  }
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) && process_mask != 0 &&
+      process_mask != system_mask) {
+    const size_t allowed = std::bitset<sizeof(DWORD_PTR) * 8>(process_mask).count();
+    if (allowed < count) count = static_cast<DWORD>(allowed);
+  }
+  return count > 0 ? static_cast<int>(count) : 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+"""What only the Windows build does: the configuration lives in
+%APPDATA%\\VornMiner\\config.txt, written in text mode (CR LF), the default
+worker name is COMPUTERNAME, and without APPDATA there is no configuration
+at all. Runs vornminer.exe under Wine; elsewhere every test is skipped."""
+import getpass
+import os
+import pathlib
+import re
+import shutil
+import tempfile
+import unittest
+
+from e2e import WALLET, WINDOWS, E2ETestCase, windows_path
+
+SAVED = re.compile(r"Saved to (.*\\VornMiner\\config\.txt)$")
+NOT_SAVED = "Could not save configuration (directory not writable?)"
+
+
+def answers(port, save="", start="n"):
+    """Mode pool, a custom server on loopback, plain, no secondary, default
+    password, the wallet, the default worker, a custom profile of 2 threads,
+    no test connection; then the save and start answers."""
+    return ["", "2", f"127.0.0.1:{port}", "", "", "", WALLET, "", "5", "2", "n", save, start]
+
+
+def config_bytes(port, worker):
+    lines = ["mode=pool", "host=127.0.0.1", f"port={port}", "host2=", "port2=0", f"wallet={WALLET}",
+             f"worker={worker}", "threads=2", "cpu_profile=custom", "password=x", "tls=0", "tls2=0"]
+    return "".join(line + "\r\n" for line in lines).encode()
+
+
+def wine_drive_c():
+    prefix = os.environ.get("WINEPREFIX") or os.path.join(os.path.expanduser("~"), ".wine")
+    return pathlib.Path(prefix) / "drive_c"
+
+
+def local_path(windows):
+    """The local file behind a C: path of the Wine prefix."""
+    drive, _, rest = windows.partition(":")
+    if drive.upper() != "C":
+        raise AssertionError(f"not on drive C: {windows}")
+    return wine_drive_c().joinpath(*[p for p in rest.split("\\") if p])
+
+
+@unittest.skipUnless(WINDOWS, "the Windows build's own behaviour (vornminer.exe under Wine)")
+class WindowsConfiguration(E2ETestCase):
+    def wizard(self, lines, env=None):
+        """One wizard run to its end; its standard output lines."""
+        miner = self.miner("--wizard", env=env)
+        for line in lines:
+            miner.send(line)
+        miner.close_stdin()
+        self.assertStops(miner, timeout=30)
+        return miner.stdout_lines()
+
+    def test_wizard_saves_to_appdata_with_crlf_and_mining_starts_from_the_file(self):
+        appdata = pathlib.Path(tempfile.mkdtemp(prefix="vorn-appdata-"))
+        self.addCleanup(shutil.rmtree, appdata, True)
+        env = {"APPDATA": windows_path(appdata), "COMPUTERNAME": "box7"}
+        pool = self.pool(job_interval=None)
+
+        out = self.wizard(answers(pool.port), env)
+        config = appdata / "VornMiner" / "config.txt"
+        self.assertIn(f"Saved to {windows_path(appdata)}\\VornMiner\\config.txt\n", "\n".join(out) + "\n")
+        self.assertEqual(config.read_bytes(), config_bytes(pool.port, "box7"))
+
+        # Reuse the saved configuration, save it again, start mining.
+        miner = self.miner("--wizard", env=env)
+        for line in ("y", "", "y"):
+            miner.send(line)
+        self.assertEventually(lambda: pool.stats.verified >= 2, "two verified shares", timeout=60)
+        miner.send("STOP")
+        self.assertStops(miner)
+        self.assertSharesClean(pool, require=True)
+        self.assertEqual({s.worker for s in pool.shares()}, {f"{WALLET}.box7"})
+        self.assertEqual(config.read_bytes(), config_bytes(pool.port, "box7"))
+
+    def test_default_appdata_is_the_roaming_profile_folder(self):
+        # Left to Wine, APPDATA is the user's C:\users\<name>\AppData\Roaming.
+        pool = self.pool(job_interval=None)
+        out = self.wizard(answers(pool.port, start="n"))
+        saved = [m.group(1) for m in map(SAVED.search, out) if m]
+        self.assertEqual(len(saved), 1, out)
+        self.assertRegex(saved[0], r"^C:\\users\\[^\\]+\\AppData\\Roaming\\VornMiner\\config\.txt$")
+        config = local_path(saved[0])
+        self.addCleanup(shutil.rmtree, config.parent, True)
+        data = config.read_bytes()
+        self.assertTrue(data.startswith(b"mode=pool\r\nhost=127.0.0.1\r\n"), data)
+        self.assertEqual(data.count(b"\n"), data.count(b"\r\n"), "every line ends in CR LF")
+        self.assertEqual(data.count(b"\r\n"), 12)
+
+    def test_without_appdata_nothing_is_read_or_saved(self):
+        # A usable configuration where the profile keeps it is not read when
+        # APPDATA is unset, and nothing is written there.
+        config = wine_drive_c() / "users" / getpass.getuser() / "AppData" / "Roaming" / "VornMiner" / "config.txt"
+        config.parent.mkdir(parents=True, exist_ok=True)
+        self.addCleanup(shutil.rmtree, config.parent, True)
+        config.write_bytes(config_bytes(3333, "old"))
+        pool = self.pool(job_interval=None)
+        out = self.wizard(answers(pool.port), {"APPDATA": "", "COMPUTERNAME": "box7"})
+        text = "\n".join(out)
+        self.assertNotIn("Found a saved configuration", text)
+        self.assertIn("Step 1/8 - Mining mode", text)
+        self.assertIn(NOT_SAVED, text)
+        self.assertFalse(any(SAVED.search(line) for line in out), out)
+        self.assertEqual(config.read_bytes(), config_bytes(3333, "old"))
+
+if __name__ == "__main__":
+    unittest.main()
