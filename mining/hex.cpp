@@ -71,7 +71,9 @@ char* load_hex_text(const char* src, int is_literal, size_t* length) {
     *length = std::strlen(src);
     return strdup(src);
   }
-  FILE* f = std::fopen(src, "r");
+  // Binary mode: the bytes as they are on every system (a text-mode read on
+  // Windows would end at a 0x1A byte and drop the CR of each CR LF).
+  FILE* f = std::fopen(src, "rb");
   if (!f) {
     std::fprintf(stderr, "cannot open hex file: %s\n", src);
     return nullptr;
