@@ -1,12 +1,16 @@
 """Target probes: --diff-target, --compact-test, --target-test.
 
 The expected --target-test lines are computed here independently with
-Python's IEEE doubles (same operations, same order) and exact integers.
+Python's IEEE doubles (same operations, same order) and exact integers. The
+RAND lines take exp() from the C library; Windows' runtime rounds it
+differently from glibc's in the last bit for some inputs, so for a Windows
+binary a RAND line may carry the neighbouring double, and its target must
+then be exactly the one of the value printed.
 """
 import math
 import unittest
 
-from clitest import CliTestCase, golden, run
+from clitest import WINDOWS, CliTestCase, golden, run
 
 DIFF1 = 0xFFFF << 208
 
@@ -59,7 +63,21 @@ class TargetProbes(CliTestCase):
         got = r.stdout.split(b"\n")
         self.assertEqual(len(got), len(want))
         for i, (g, w) in enumerate(zip(got, want)):
+            if WINDOWS and g != w and w.startswith(b"RAND "):
+                self.assertRandLineWithinAnUlp(g, w, i + 1)
+                continue
             self.assertEqual(g, w, f"line {i + 1}")
+
+    def assertRandLineWithinAnUlp(self, got, want, number):
+        """A RAND line whose exp() is one double away from glibc's, and whose
+        target is the target of the value it prints."""
+        fields = got.decode().split(" ")
+        self.assertEqual(len(fields), 3, f"line {number}: {got!r}")
+        d = float(fields[1])
+        expected_d = float(want.decode().split(" ")[1])
+        self.assertIn(d, (math.nextafter(expected_d, math.inf), math.nextafter(expected_d, -math.inf)),
+                      f"line {number}: {got!r} against {want!r}")
+        self.assertEqual(got.decode(), "RAND %.17g %s" % (d, hex64(target_from_diff(d))), f"line {number}")
 
     def test_diff_target_values(self):
         for arg, value in [("1e6", 1e6), ("1", 1.0), ("0.5", 0.5), ("abc", 0.0), ("-3", -3.0),

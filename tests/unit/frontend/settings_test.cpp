@@ -18,7 +18,6 @@
 #include <sstream>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 #include "api/api.h"
@@ -27,6 +26,7 @@
 #include "stratum/handshake.h"
 #include "stratum/network.h"
 #include "command_line.h"
+#include "tests/unit/test_env.h"
 
 namespace frontend {
 namespace {
@@ -79,20 +79,16 @@ void reset_run_settings() {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vorn-settings-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    if (const char* v = std::getenv("APPDATA")) saved_appdata_ = v;
-    setenv("APPDATA", root_.c_str(), 1);
+    root_ = vorn_test::make_temp_dir("vorn-settings-test-");
+    ASSERT_FALSE(root_.empty());
+    saved_appdata_ = vorn_test::get_env("APPDATA");
+    vorn_test::set_env("APPDATA", root_.string().c_str());
     reset_run_settings();
     command_line_.parse({});
   }
 
   void TearDown() override {
-    if (saved_appdata_)
-      setenv("APPDATA", saved_appdata_->c_str(), 1);
-    else
-      unsetenv("APPDATA");
+    vorn_test::set_env("APPDATA", saved_appdata_ ? saved_appdata_->c_str() : nullptr);
     std::error_code ec;
     fs::remove_all(root_, ec);
     reset_run_settings();

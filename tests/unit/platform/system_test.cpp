@@ -23,22 +23,14 @@
 #include "platform/process.h"
 #include "platform/threads.h"
 #include "platform/tty.h"
+#include "tests/unit/test_env.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-void set_env(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value ? value : "");
-#else
-  if (value)
-    setenv(name, value, 1);
-  else
-    unsetenv(name);
-#endif
-}
+using vorn_test::set_env;
 
 // Sets environment variables for one test and puts the old values back.
 class EnvOverride {
