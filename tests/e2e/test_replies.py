@@ -32,7 +32,9 @@ class ReplyCounting(E2ETestCase):
         got = {"accepted": int(m.group(2)), "rejected": int(m.group(3)), "stale": int(m.group(4)),
                "dup": int(m.group(5))}
         self.assertEqual(got, want)
-        self.assertEqual(m.group(6), "0")
+        # A share meets the test network's target now and then (about one in
+        # 2000 at this difficulty): blocks counts exactly those.
+        self.assertEqual(int(m.group(6)), sum(1 for s in pool.shares() if s.block))
         self.assertEqual(m.group(7), "0.000500")
         miner.send("STOP")
         self.assertStops(miner)
