@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::abort();
-  stratum::N.sock[0] = ends[0];
-  stratum::g_ssl[0] = nullptr;
+  stratum::N.conn[0].sock = ends[0];
+  stratum::N.conn[0].ssl.reset();
 
   std::thread writer(write_stream, ends[1], data + 1, size - 1);
   std::atomic<int32_t> stop{0};

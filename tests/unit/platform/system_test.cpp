@@ -162,7 +162,10 @@ TEST(Process, InterruptAndTerminationReachTheStopHandler) {
 }
 
 TEST(ProcessDeathTest, ExitNowEndsTheProcessWithTheStatus) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // "fast": the child is a fork, not the test program started again, which
+  // an emulator running a cross-built binary could not do (no thread of this
+  // program is running here). Windows always starts a new process.
+  GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(exit_now(3), testing::ExitedWithCode(3), "");
 }
 
