@@ -87,7 +87,8 @@ class BadOptionValues(CliTestCase):
             r = run("--test-hexfile", binary)
             self.assertRun(r, 2, b"", b"invalid hex at pos 0\n")
             # A NUL byte in a file is a bad digit, not the end of the text.
-            nul = os.path.join(d, "nul")
+            # ("nul" itself would name Windows' null device in any folder.)
+            nul = os.path.join(d, "with-nul.hex")
             with open(nul, "wb") as f:
                 f.write(b"0011\x002233")
             self.assertRun(run("--test-hexfile", nul), 2, b"", b"hex length 9 is odd\n")

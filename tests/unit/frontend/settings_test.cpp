@@ -31,6 +31,13 @@
 namespace frontend {
 namespace {
 
+// The saved file's line end: CR LF on Windows, as its text files have it.
+#ifdef _WIN32
+constexpr const char* kLineEnd = "\r\n";
+#else
+constexpr const char* kLineEnd = "\n";
+#endif
+
 namespace fs = std::filesystem;
 
 // What a run would use, for comparing the ways of getting there.
@@ -190,7 +197,7 @@ TEST_F(SettingsTest, SavedFileKeepsTheKeyOrderOfTheTable) {
   for (const char* key : {"mode", "host", "port", "host2", "port2", "wallet", "worker", "threads", "cpu_profile",
                           "password", "tls", "tls2", "api", "api_token", "suggest_difficulty", "version_rolling",
                           "extranonce_subscribe"})
-    want += std::string(key) + "=1\n";
+    want += std::string(key) + "=1" + kLineEnd;
   testing::internal::CaptureStdout();
   save_config(cfg);
   testing::internal::GetCapturedStdout();
