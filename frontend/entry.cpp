@@ -24,6 +24,12 @@ bool wizard_requested(int argc, char** argv) {
 }  // namespace
 
 int run_main(int argc, char** argv) {
+  // Every diagnostic line must be out when it is written: a front end reads
+  // them from a pipe as the session goes. POSIX systems leave standard error
+  // unbuffered; Windows' C runtime buffers it fully when it is a pipe or a
+  // file, so a line written just before a wait (the retry after a failed
+  // round of connections) would only appear once the wait is over.
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
   int status = 0;
   if (run_first_command(argc, argv, &status)) return status;
 

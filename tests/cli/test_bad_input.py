@@ -86,9 +86,10 @@ class BadOptionValues(CliTestCase):
                 f.write(bytes(range(256)) * 64)
             r = run("--test-hexfile", binary)
             self.assertRun(r, 2, b"", b"invalid hex at pos 0\n")
-            # A NUL byte in a file is a bad digit, not the end of the text.
-            # ("nul" itself would name Windows' null device in any folder.)
-            nul = os.path.join(d, "with-nul.hex")
+            # A NUL byte in a file is a bad digit, not the end of the text. (Not
+            # a file named "nul": Windows opens its null device for that name
+            # in any directory.)
+            nul = os.path.join(d, "nul-byte")
             with open(nul, "wb") as f:
                 f.write(b"0011\x002233")
             self.assertRun(run("--test-hexfile", nul), 2, b"", b"hex length 9 is odd\n")

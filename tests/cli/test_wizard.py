@@ -345,8 +345,8 @@ class Profiles(WizardCase):
                                   f"{len(os.sched_getaffinity(0))}")
                 self.config.unlink(missing_ok=True)
                 proc = self.wizard(pool_answers(profile=replies), cpus=cpu_list)
-                self.assertIn(shown, proc.stdout)
-                self.assertIn(f"  CPU profile: {profile} ({threads} thread(s))\n".encode(), proc.stdout)
+                self.assertIn(shown, proc.stdout, proc)
+                self.assertIn(f"  CPU profile: {profile} ({threads} thread(s))\n".encode(), proc.stdout, proc)
                 self.assertEndsNotStarted(proc)
                 self.assertSaved(config_text(cpu_profile=profile, threads=threads))
 

@@ -13,6 +13,7 @@
 // miner too.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -86,14 +87,19 @@ int wmain(int argc, wchar_t** argv) {
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si,
                         &pi)) {
+        std::fprintf(stderr, "envexec: CreateProcess failed (error %lu)\n", GetLastError());
         return 125;
     }
-    if (job) AssignProcessToJobObject(job, pi.hProcess);
-    ResumeThread(pi.hThread);
+    if (job && !AssignProcessToJobObject(job, pi.hProcess))
+        std::fprintf(stderr, "envexec: AssignProcessToJobObject failed (error %lu)\n", GetLastError());
+    if (ResumeThread(pi.hThread) == static_cast<DWORD>(-1))
+        std::fprintf(stderr, "envexec: ResumeThread failed (error %lu)\n", GetLastError());
     CloseHandle(pi.hThread);
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    if (WaitForSingleObject(pi.hProcess, INFINITE) != WAIT_OBJECT_0)
+        std::fprintf(stderr, "envexec: WaitForSingleObject failed (error %lu)\n", GetLastError());
     DWORD status = 125;
-    GetExitCodeProcess(pi.hProcess, &status);
+    if (!GetExitCodeProcess(pi.hProcess, &status))
+        std::fprintf(stderr, "envexec: GetExitCodeProcess failed (error %lu)\n", GetLastError());
     CloseHandle(pi.hProcess);
     return static_cast<int>(status);
 }

@@ -32,10 +32,11 @@ struct Share {
   std::string job_id, ntime, en2hex;
 };
 
-// Takes the oldest queued share (as the session thread does), or returns false.
+// Takes the oldest queued share (as the session thread does), waiting up to
+// 100 ms for one, or returns false.
 bool take_share(Share* out, bool* block = nullptr) {
   FoundShare f;
-  if (!g_found_shares.pop(&f, std::chrono::milliseconds(0))) return false;
+  if (!g_found_shares.pop(&f, std::chrono::milliseconds(100))) return false;
   out->nonce = f.nonce;
   out->job_id = f.job_id;
   out->ntime = f.ntime_hex;
@@ -143,10 +144,7 @@ TEST_F(WorkersTest, EndOfRangeMovesToNextExtranonceTwoAndRestartsAtTheStart) {
   const auto deadline = Clock::now() + std::chrono::seconds(20);
   while (seen.size() < 3 && Clock::now() < deadline) {
     Share s;
-    if (!take_share(&s)) {
-      std::this_thread::yield();
-      continue;
-    }
+    if (!take_share(&s)) continue;
     EXPECT_GE(s.nonce, 0xFFFFFF00u) << "a nonce outside the thread's range";
     uint8_t en2[4];
     ASSERT_EQ(from_hex(s.en2hex.c_str(), en2, 4), 0) << s.en2hex;
@@ -202,11 +200,14 @@ TEST_F(WorkersTest, ShareThatAlsoMeetsTheNetworkTargetIsABlockCandidate) {
 }
 
 TEST_F(WorkersTest, RacingWorkersNeverPublishAHalfWrittenShare) {
-  // An easy target and many threads: the slot is contended all the time. Every
+  // An easy target and many threads: the queue is contended all the time. Every
   // share read must be whole: its fields together name a digest that meets
-  // the target of the job it names.
+  // the target of the job it names. The 300 shares take some 77,000 hashes,
+  // so the test does not depend on how fast the engine hashes with eight
+  // threads (OpenSSL's digest contexts allocate for every nonce, and a
+  // C runtime heap that serialises the threads slows them to a crawl).
   u256 easy;
-  target_from_diff(easy, 1.0 / 65536);  // about one nonce in 4
+  target_from_diff(easy, 1.0 / (1 << 24));  // about one nonce in 256
   Job jobs[2] = {test_job("ja"), test_job("jb")};
   jobs[1].version = 2;
   publish(jobs[0], easy);
