@@ -284,16 +284,6 @@ ConnectResult connect_address(const NetAddress& address, const std::atomic<int32
   return ConnectResult::kFailed;
 }
 
-ConnectResult connect_any(const std::vector<NetAddress>& addresses,
-                          const std::atomic<int32_t>& stop, Socket* out, ConnectWait wait,
-                          ConnectFailure* why) {
-  for (const NetAddress& a : addresses) {
-    ConnectResult r = connect_address(a, stop, out, wait, why);
-    if (r != ConnectResult::kFailed) return r;
-  }
-  return ConnectResult::kFailed;
-}
-
 bool enable_keepalive(Socket s) {
   BOOL on = TRUE;
   if (setsockopt(native(s), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof(on)) != 0)
