@@ -2,34 +2,32 @@
 
 #include <windows.h>
 
+#include "platform/thread_exit.h"
+
 namespace platform {
 
 namespace {
 
-// The calls one thread registered, newest first.
-struct ExitCall {
-  void (*fn)(void*);
-  void* arg;
-  ExitCall* next;
-};
-
 // Fiber-local storage's callback runs when a thread ends, with the value the
 // thread stored, before the runtime's own per-thread storage goes away.
-void NTAPI run_exit_calls(void* head) {
-  for (ExitCall* call = static_cast<ExitCall*>(head); call != nullptr;) {
-    ExitCall* next = call->next;
-    call->fn(call->arg);
-    delete call;
-    call = next;
-  }
-}
+void NTAPI on_thread_end(void* head) { thread_exit::run_exit_calls(head); }
 
 DWORD exit_calls_index() {
-  static const DWORD index = FlsAlloc(run_exit_calls);
+  static const DWORD index = FlsAlloc(on_thread_end);
   return index;
 }
 
 }  // namespace
+
+void* thread_exit::head() {
+  const DWORD index = exit_calls_index();
+  return index == FLS_OUT_OF_INDEXES ? nullptr : FlsGetValue(index);
+}
+
+bool thread_exit::set_head(Call* head) {
+  const DWORD index = exit_calls_index();
+  return index != FLS_OUT_OF_INDEXES && FlsSetValue(index, head) != 0;
+}
 
 // An affinity mask covers the 64 processors of one group; a processor beyond
 // them maps onto the group's bits, as the mask's width allows.
@@ -37,13 +35,6 @@ bool pin_current_thread(int cpu) {
   if (cpu < 0) return false;
   const DWORD_PTR mask = DWORD_PTR{1} << (cpu % (sizeof(DWORD_PTR) * 8));
   return SetThreadAffinityMask(GetCurrentThread(), mask) != 0;
-}
-
-void at_thread_exit(void (*fn)(void*), void* arg) {
-  const DWORD index = exit_calls_index();
-  if (index == FLS_OUT_OF_INDEXES) return;
-  auto* call = new ExitCall{fn, arg, static_cast<ExitCall*>(FlsGetValue(index))};
-  FlsSetValue(index, call);
 }
 
 }  // namespace platform

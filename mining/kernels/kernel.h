@@ -10,6 +10,15 @@
 #include <span>
 #include <string_view>
 
+// For the kernels' round helpers: the rounds are written as many small
+// functions, and a compiler that kept them apart would pass the working
+// variables through memory each time.
+#if defined(__GNUC__) || defined(__clang__)
+#define VORN_INLINE [[gnu::always_inline]] inline
+#else
+#define VORN_INLINE inline
+#endif
+
 namespace mining::kernels {
 
 // Everything about an 80-byte header that does not depend on the nonce

@@ -32,14 +32,9 @@
 
 #include <arm_neon.h>
 
+#include "mining/kernels/kernel.h"
 #include "mining/kernels/scan_functions.h"
 #include "mining/kernels/sha256_constants.h"
-
-#if defined(__GNUC__) || defined(__clang__)
-#define VORN_INLINE [[gnu::always_inline]] inline
-#else
-#define VORN_INLINE inline
-#endif
 
 namespace mining::kernels {
 namespace {

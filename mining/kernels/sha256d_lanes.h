@@ -30,14 +30,6 @@
 #include "mining/kernels/kernel.h"
 #include "mining/kernels/sha256_constants.h"
 
-// The rounds are written as many small functions; a compiler that kept
-// them apart would pass the working variables through memory each time.
-#if defined(__GNUC__) || defined(__clang__)
-#define VORN_INLINE [[gnu::always_inline]] inline
-#else
-#define VORN_INLINE inline
-#endif
-
 namespace mining::kernels {
 namespace {
 

@@ -11,16 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/stratum/test_endpoints.h"
+
 namespace stratum {
 namespace {
 
-Endpoint server(const char* host, int port, int tls = 0) {
-  Endpoint ep{};
-  std::snprintf(ep.host, sizeof ep.host, "%s", host);
-  ep.port = port;
-  ep.tls = tls;
-  return ep;
-}
+using test::server;
 
 const Endpoint kServers[2] = {server("p", 1), server("s", 2)};
 constexpr int kPrimaryCheckS = 300;

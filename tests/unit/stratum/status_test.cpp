@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/stratum/test_endpoints.h"
+
 namespace stratum {
 namespace {
 
@@ -36,13 +38,7 @@ TEST(LatencyHistogram, SumIsKeptInMicroseconds) {
   EXPECT_EQ(total, 4u);
 }
 
-Endpoint server(const char* host, int port, int tls = 0) {
-  Endpoint ep{};
-  std::snprintf(ep.host, sizeof ep.host, "%s", host);
-  ep.port = port;
-  ep.tls = tls;
-  return ep;
-}
+using test::server;
 
 TEST(SessionStatus, ReconnectsCountConnectionsAfterTheFirst) {
   SessionStatus st;
