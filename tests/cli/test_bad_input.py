@@ -1,6 +1,7 @@
 """Bad input on the command line and in the configuration file: a clear
 message or a defined result, never a crash or a hang."""
 import os
+import re
 import tempfile
 import unittest
 
@@ -110,12 +111,18 @@ class IgnoredArguments(CliTestCase):
                                   b"warning: option --threads needs a value; ignored\n" + INCOMPLETE)
 
     def test_unknown_engine_names_the_engines_and_uses_the_reference_one(self):
+        # The warning names every kernel the build has; --kernel-check lists
+        # those this CPU runs, which may be fewer (no AVX-512 here, say).
         kernels = [line.split()[1] for line in run("--kernel-check").stdout.decode().splitlines()[:-1]]
-        names = ", ".join(["fast", "ref", "evp", *kernels]).encode()
         r = run("--engine", "avx9", "--benchmark", "--seconds", "0")
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(r.stderr.split(b"\n")[0],
-                         b"warning: --engine avx9 is not one of " + names + b"; using the reference engine")
+        line = r.stderr.split(b"\n")[0].decode()
+        said = re.fullmatch(r"warning: --engine avx9 is not one of fast, ref, evp, (.*); using the reference engine",
+                            line)
+        self.assertIsNotNone(said, line)
+        named = said.group(1).split(", ")
+        self.assertEqual([k for k in named if k in kernels], kernels, line)
+        self.assertLessEqual(set(named) - set(kernels), {"avx512", "shani", "avx2", "sse2", "armv8", "neon"}, line)
         for known in ["ref", "fast", "evp"]:
             with self.subTest(engine=known):
                 r = run("--engine", known, "--benchmark", "--seconds", "0")

@@ -14,10 +14,19 @@ from e2e import BINARY, RUNNER, WALLET, E2ETestCase
 BITCOIN = "bc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysn4v0345"
 
 
-def engine_names():
+def engine_names(miner):
+    """The engine list the miner's warning gives: every kernel the build has,
+    checked here against those --kernel-check says this CPU runs (a subset,
+    in the same order)."""
     out = subprocess.run([*RUNNER, BINARY, "--kernel-check"], stdout=subprocess.PIPE, timeout=60).stdout
-    kernels = [line.split()[1] for line in out.decode().splitlines() if line.startswith("kernel ")]
-    return ", ".join(["fast", "ref", "evp", *kernels])
+    runs = [line.split()[1] for line in out.decode().splitlines() if line.startswith("kernel ")]
+    said = [re.fullmatch(r"warning: --engine avx9 is not one of (.*); using the reference engine", line)
+            for line in miner.lines()]
+    named = next((m.group(1) for m in said if m), "").split(", ")
+    if named[:3] != ["fast", "ref", "evp"] or [k for k in named[3:] if k in runs] != runs or \
+            not set(named[3:]) - set(runs) <= {"avx512", "shani", "avx2", "sse2", "armv8", "neon"}:
+        return ", ".join(["fast", "ref", "evp", *runs])
+    return ", ".join(named)
 
 
 class Warnings(E2ETestCase):
@@ -36,7 +45,7 @@ class Warnings(E2ETestCase):
             "warning: -t abc is not a thread count; using 1",
             "warning: unknown option --pasword ignored",
             "warning: option --difficulty needs a value; ignored",
-            f"warning: --engine avx9 is not one of {engine_names()}; using the reference engine",
+            f"warning: --engine avx9 is not one of {engine_names(miner)}; using the reference engine",
             f"warning: the wallet address in the worker name is a Bitcoin address, not a VornCoin one: {BITCOIN}; "
             "mining starts anyway, but check it: rewards sent to it may be lost",
         ])
