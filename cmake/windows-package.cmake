@@ -4,8 +4,8 @@
 # text files), VORN_NAME (the package's name, also its folder's), VORN_OUTPUT
 # (the directory it goes to), VORN_STRIP and VORN_PYTHON.
 #
-# The zip is the same bytes for the same sources: its entries sorted, each
-# with the source's date (cmake/source-date.cmake), the same modes (0755 for
+# The zip is the same bytes for the same sources: the executable's header
+# dated with the source's date, the entries sorted, each with that date (cmake/source-date.cmake), the same modes (0755 for
 # the executable, 0644 for the texts) and no owner (cmake/reproducible-zip.py).
 include(${CMAKE_CURRENT_LIST_DIR}/source-date.cmake)
 vorn_source_date("${VORN_SOURCE_DIR}" epoch commit)
@@ -13,6 +13,9 @@ vorn_source_date("${VORN_SOURCE_DIR}" epoch commit)
 set(stage "${VORN_OUTPUT}/package-stage/${VORN_NAME}")
 file(REMOVE_RECURSE "${VORN_OUTPUT}/package-stage")
 file(MAKE_DIRECTORY "${stage}")
+# strip writes a new PE header, with the time it runs unless
+# SOURCE_DATE_EPOCH says which.
+set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
 execute_process(COMMAND "${VORN_STRIP}" -o "${stage}/vornminer.exe" "${VORN_EXE}" RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${VORN_STRIP} ${VORN_EXE} failed")

@@ -264,6 +264,17 @@ class DebianPackage(unittest.TestCase):
         errors = [line for line in tags if line.startswith("E: ")]
         self.assertEqual(errors, [], "\n".join(tags))
 
+    def test_lintian_pedantic_finds_no_hardening_tag(self):
+        """hardening-no-bindnow, hardening-no-fortify-functions, -no-pie,
+        -no-relro: the flags distributions build with (also the information
+        tags, which only --pedantic --display-info show)."""
+        require_tool(self, "lintian")
+        done = run(["lintian", "--pedantic", "--display-info", "--tag-display-limit", "0", str(self.deb)],
+                   timeout=300)
+        tags = [line for line in done.stdout.decode().splitlines() if re.match(r"^[EWIPX]: ", line)]
+        hardening = [line for line in tags if re.search(r": hardening-", line)]
+        self.assertEqual(hardening, [], "\n".join(tags))
+
 
 def man_entries(text):
     """Section name -> the words that head its .TP entries, escapes removed."""
