@@ -12,9 +12,12 @@
 #     whole global offset table are read-only before main() runs;
 #   - Windows: ASLR with 64-bit (high-entropy) addresses and DEP, the
 #     --dynamicbase --nxcompat --high-entropy-va bits of the PE header.
-# The nonce-scanning kernels get them too: they call no checked library
-# function, and the canary is checked once per call, which scans a whole
-# batch of nonces (bench/ and --benchmark measure it).
+# The nonce-scanning kernels (mining/kernels/) are the one exception, through
+# vorn_hot_code() below: they keep the checked functions (they call none in
+# their loops) but not the stack protector, whose canary in the AVX2 kernel's
+# round functions cost 2% of its hash rate in paired --benchmark runs. Their
+# arrays are fixed-size message schedules and states, indexed by constants;
+# no length from outside reaches them.
 
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 include(CheckPIESupported)
@@ -36,3 +39,9 @@ if(WIN32)
 else()
   add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()
+
+# vorn_hot_code(TARGET): TARGET is hashing code whose speed is the product;
+# it is built without the stack protector (see above).
+function(vorn_hot_code target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-fno-stack-protector>)
+endfunction()

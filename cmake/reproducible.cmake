@@ -42,7 +42,8 @@ add_custom_target(vorn_source_stamp
 
 # CPack reads this when it runs: the source date then; after packing, the
 # modes of a .deb's members, and SHA256SUMS.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# Python is needed when packing, not for building.
+find_package(Python3 COMPONENTS Interpreter)
 file(WRITE ${PROJECT_BINARY_DIR}/cpack-source-date.cmake "
 include(\"${CMAKE_CURRENT_LIST_DIR}/source-date.cmake\")
 vorn_source_date(\"${PROJECT_SOURCE_DIR}\" vorn_epoch vorn_commit)

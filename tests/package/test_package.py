@@ -10,6 +10,7 @@ message naming it.
 """
 import functools
 import gzip
+import hashlib
 import os
 import pathlib
 import re
@@ -221,6 +222,11 @@ class DebianPackage(unittest.TestCase):
             with self.subTest(name):
                 value = self.field(name)
                 self.assertTrue(good(value), f"{name}: {value!r}")
+
+    def test_sha256sums_beside_the_package(self):
+        sums = (self.deb.parent / "SHA256SUMS").read_text()
+        digest = hashlib.sha256(self.deb.read_bytes()).hexdigest()
+        self.assertEqual(sums, f"{digest}  {self.deb.name}\n")
 
     def test_file_name_carries_version_and_architecture(self):
         self.assertRegex(self.deb.name, r"^vornminer_1\.1\.0_[a-z0-9]+\.deb$")
