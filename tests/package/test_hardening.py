@@ -7,7 +7,8 @@ expect, read from its own headers:
   use (read with readelf; skipped without it);
 - a Windows (PE) program: ASLR with 64-bit addresses and DEP in
   DllCharacteristics, the base relocations ASLR needs, no link time stamp,
-  and the stack protector and the checked functions linked in.
+  and the stack protector and the checked functions linked in; and, as its
+  version resource says, the commit it is built from.
 
 The Windows stage runs this module with VORNMINER naming vornminer.exe, the
 arm64 stage with the arm64 program.
@@ -76,6 +77,15 @@ class WindowsExecutable(unittest.TestCase):
 
     def test_no_link_time_stamp(self):
         self.assertEqual(self.header["timestamp"], 0)
+
+    def test_version_resource_names_the_commit_built(self):
+        """Written at build time, so a commit made after configuring shows."""
+        done = subprocess.run(["git", "-C", str(SOURCE), "log", "-1", "--format=%H"], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=60) if shutil.which("git") else None
+        if done is None or done.returncode != 0:
+            self.skipTest(f"{SOURCE} is not a git work tree")
+        text = f"Built from commit {done.stdout.decode().strip()}".encode("utf-16-le")
+        self.assertTrue(text in self.data, f"no {text.decode('utf-16-le')!r} in the version resource")
 
     def test_stack_protector_and_checked_functions_are_linked_in(self):
         # Linked statically: their names are in the symbol table.
