@@ -19,10 +19,6 @@
 # arrays are fixed-size message schedules and states, indexed by constants;
 # no length from outside reaches them.
 
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-include(CheckPIESupported)
-check_pie_supported(LANGUAGES CXX)
-
 # Ubuntu's compiler defines _FORTIFY_SOURCE itself: undefined first, so one
 # level is in force everywhere.
 if(NOT VORN_SANITIZE)
@@ -37,7 +33,11 @@ if(WIN32)
   add_link_options(-fstack-protector-strong
     -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
 else()
-  add_link_options(-Wl,-z,relro -Wl,-z,now)
+  # -fPIE rather than CMake's position-independent code, which compiles the
+  # static libraries with -fPIC: code for a shared library, whose calls
+  # between global functions the compiler must not inline.
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fPIE>)
+  add_link_options(-pie -Wl,-z,relro -Wl,-z,now)
 endif()
 
 # vorn_hot_code(TARGET): TARGET is hashing code whose speed is the product;
