@@ -55,8 +55,8 @@ class EnsureDeps(unittest.TestCase):
         cases = [
             ("build", build),
             ("bench", ["cmake", "ninja-build", "g++", *unless_installed("libssl-dev", "libbenchmark-dev")]),
-            ("package", ["cmake", "ninja-build", "g++", *unless_installed("libssl-dev"), "dpkg-dev", "file",
-                         "gzip"]),
+            ("package", ["cmake", "ninja-build", "g++", *unless_installed("libssl-dev"), "python3", "dpkg-dev",
+                         "file", "gzip"]),
         ]
         for purpose, expected in cases:
             with self.subTest(purpose):

@@ -10,6 +10,7 @@ message naming it.
 """
 import functools
 import gzip
+import hashlib
 import os
 import pathlib
 import re
@@ -222,6 +223,11 @@ class DebianPackage(unittest.TestCase):
                 value = self.field(name)
                 self.assertTrue(good(value), f"{name}: {value!r}")
 
+    def test_sha256sums_beside_the_package(self):
+        sums = (self.deb.parent / "SHA256SUMS").read_text()
+        digest = hashlib.sha256(self.deb.read_bytes()).hexdigest()
+        self.assertEqual(sums, f"{digest}  {self.deb.name}\n")
+
     def test_file_name_carries_version_and_architecture(self):
         self.assertRegex(self.deb.name, r"^vornminer_1\.1\.0_[a-z0-9]+\.deb$")
 
@@ -263,6 +269,17 @@ class DebianPackage(unittest.TestCase):
         tags = [line for line in done.stdout.decode().splitlines() if re.match(r"^[EWIPX]: ", line)]
         errors = [line for line in tags if line.startswith("E: ")]
         self.assertEqual(errors, [], "\n".join(tags))
+
+    def test_lintian_pedantic_finds_no_hardening_tag(self):
+        """hardening-no-bindnow, hardening-no-fortify-functions, -no-pie,
+        -no-relro: the flags distributions build with (also the information
+        tags, which only --pedantic --display-info show)."""
+        require_tool(self, "lintian")
+        done = run(["lintian", "--pedantic", "--display-info", "--tag-display-limit", "0", str(self.deb)],
+                   timeout=300)
+        tags = [line for line in done.stdout.decode().splitlines() if re.match(r"^[EWIPX]: ", line)]
+        hardening = [line for line in tags if re.search(r": hardening-", line)]
+        self.assertEqual(hardening, [], "\n".join(tags))
 
 
 def man_entries(text):
