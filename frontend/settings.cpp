@@ -10,6 +10,7 @@
 #include "frontend/numbers.h"
 #include "frontend/safe_copy.h"
 #include "frontend/server_address.h"
+#include "mining/decimal.h"
 #include "mining/sha256d.h"
 #include "mining/workers.h"
 #include "platform/cpu.h"
@@ -242,7 +243,7 @@ constexpr Setting kSettings[] = {
     {"--suggest-difficulty", nullptr, true, "suggest_difficulty", "VORNMINER_SUGGEST_DIFFICULTY", false, "<d>",
      "ask the pool for this share difficulty",
      [](RunOptions&, const ValueSource&, const char* v) {
-       const double d = std::atof(v);
+       const double d = mining::read_decimal(v);
        stratum::g_extensions.suggest_difficulty = std::isfinite(d) && d > 0 ? d : 0.0;
        return true;
      },
@@ -265,7 +266,7 @@ constexpr Setting kSettings[] = {
     // Options without a key.
     {"--difficulty", nullptr, true, nullptr, nullptr, false, nullptr, nullptr,
      [](RunOptions& o, const ValueSource&, const char* v) {
-       o.difficulty = std::atof(v);
+       o.difficulty = mining::read_decimal(v);
        return true;
      },
      nullptr, nullptr},
@@ -277,7 +278,7 @@ constexpr Setting kSettings[] = {
      nullptr, nullptr},
     {"--seconds", nullptr, true, nullptr, nullptr, false, nullptr, nullptr,
      [](RunOptions& o, const ValueSource&, const char* v) {
-       o.seconds = std::atof(v);
+       o.seconds = mining::read_decimal(v);
        return true;
      },
      nullptr, nullptr},
