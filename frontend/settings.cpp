@@ -66,6 +66,18 @@ bool add_endpoint(RunOptions& o, const ValueSource& where, const char* value) {
   return true;
 }
 
+// --api's port, named with its range as --url's is: "error: --api
+// 127.0.0.1:99999: port 99999 is not in 0-65535" (0 asks for any free port).
+// A value without a colon or a port is left to the listen-address check.
+bool api_port_ok(const ValueSource& where, const char* value) {
+  const std::optional<HostPort> parts = split_host_port(value);
+  if (!parts || parts->port.empty()) return true;
+  if (all_digits(parts->port) && parts->port.size() <= 5 && decimal_int(std::string(parts->port).c_str()) <= 65535)
+    return true;
+  refuse(where, value, "port " + std::string(parts->port) + " is not in 0-65535");
+  return false;
+}
+
 // A time limit in whole seconds, brought into 1 second to 1 day.
 int read_seconds(const char* value) {
   const int s = decimal_int(value);
@@ -143,8 +155,11 @@ bool apply_port_key(const ValueSource& where, int32_t port) {
   return false;
 }
 
+// A file with a wallet but no worker name mines as the wizard's default
+// worker, not as "wallet." with nothing after the dot.
 bool apply_worker(const SavedConfig& cfg, RunOptions&, const ValueSource&) {
-  std::snprintf(stratum::g_worker, sizeof stratum::g_worker, "%s.%s", cfg.wallet, cfg.worker);
+  const std::string worker = cfg.worker[0] != '\0' ? std::string(cfg.worker) : default_worker_name();
+  std::snprintf(stratum::g_worker, sizeof stratum::g_worker, "%s.%s", cfg.wallet, worker.c_str());
   return true;
 }
 
@@ -153,7 +168,9 @@ bool apply_threads(const SavedConfig& cfg, RunOptions& o, const ValueSource& whe
     o.threads = clamp_threads(cfg.threads);
     return true;
   }
-  o.threads = read_thread_count(where, std::to_string(cfg.threads).c_str());
+  // The message quotes what the file wrote ("threads 'abc' is not a thread
+  // count"), not the number the record holds.
+  o.threads = read_thread_count(where, where.text.empty() ? std::to_string(cfg.threads).c_str() : where.text.c_str());
   return true;
 }
 
@@ -182,7 +199,7 @@ constexpr Setting kSettings[] = {
        safe_copy(stratum::g_worker, sizeof stratum::g_worker, v);
        return true;
      },
-     TEXT_FIELD(worker), apply_worker},
+     TEXT_FIELD(worker), apply_worker, "--user"},
     {"--threads", "-t", true, "threads", "VORNMINER_THREADS", true, nullptr, nullptr,
      [](RunOptions& o, const ValueSource& w, const char* v) {
        o.threads = read_thread_count(w, v);
@@ -196,7 +213,7 @@ constexpr Setting kSettings[] = {
        safe_copy(stratum::g_password, sizeof stratum::g_password, v);
        return true;
      },
-     TEXT_FIELD(password), apply_password},
+     TEXT_FIELD(password), apply_password, "--pass"},
     {"--tls", nullptr, false, "tls", nullptr, true, nullptr, nullptr,
      [](RunOptions& o, const ValueSource&, const char*) {
        o.tls = true;
@@ -224,6 +241,7 @@ constexpr Setting kSettings[] = {
      [](RunOptions&, const ValueSource& w, const char* v) {
        std::string host;
        int port = 0;
+       if (w.strict && !api_port_ok(w, v)) return false;
        if (w.strict && !api::parse_listen_address(v, &host, &port)) {
          std::fprintf(stderr, "error: %s expects HOST:PORT with an IP address as HOST, not '%s'\n",
                       w.in_file ? w.name.c_str() : "--api", v);
@@ -330,7 +348,8 @@ constexpr Setting kSettings[] = {
      nullptr, nullptr},
     {"--config", nullptr, true, nullptr, "VORNMINER_CONFIG", false, "<file>",
      "key=value settings; later options override them",
-     [](RunOptions& o, const ValueSource&, const char* v) { return apply_config_file(v, o); }, nullptr, nullptr},
+     [](RunOptions& o, const ValueSource&, const char* v) { return apply_config_file(v, o); }, nullptr, nullptr,
+     "-c"},
     // Read by the entry before the launch.
     {"--wizard", nullptr, false, nullptr, nullptr, false, nullptr, nullptr, no_effect, nullptr, nullptr},
 };
@@ -358,11 +377,17 @@ const Setting* setting_for_argument(const char* arg, const char** inline_value) 
   *inline_value = nullptr;
   for (const Setting& s : kSettings) {
     if (!s.option) continue;
-    if (std::strcmp(arg, s.option) == 0 || (s.short_name && std::strcmp(arg, s.short_name) == 0)) return &s;
-    const size_t n = std::strlen(s.option);
-    if (s.takes_value && std::strncmp(arg, s.option, n) == 0 && arg[n] == '=') {
-      *inline_value = arg + n + 1;
+    if (std::strcmp(arg, s.option) == 0 || (s.short_name && std::strcmp(arg, s.short_name) == 0) ||
+        (s.alias && std::strcmp(arg, s.alias) == 0))
       return &s;
+    if (!s.takes_value) continue;
+    for (const char* name : {s.option, s.alias}) {
+      if (!name || name[1] != '-') continue;  // "-c=FILE" is no form
+      const size_t n = std::strlen(name);
+      if (std::strncmp(arg, name, n) == 0 && arg[n] == '=') {
+        *inline_value = arg + n + 1;
+        return &s;
+      }
     }
   }
   return nullptr;
@@ -460,7 +485,10 @@ int read_thread_count(const ValueSource& where, const char* value) {
     if (whole_number && asked > 256)
       std::fprintf(stderr, "warning: %s %s is above the maximum 256; using 256\n", where.name.c_str(), value);
     else if (!whole_number || asked < 1)
-      std::fprintf(stderr, "warning: %s %s is not a thread count; using %d\n", where.name.c_str(), value, threads);
+      // A file's text is quoted, so that blanks or nothing at all show.
+      std::fprintf(stderr, where.in_file ? "warning: %s '%s' is not a thread count; using %d\n"
+                                         : "warning: %s %s is not a thread count; using %d\n",
+                   where.name.c_str(), value, threads);
   }
   const int cpus = platform::logical_cpu_count();
   if (cpus < threads)
@@ -492,6 +520,15 @@ std::string further_options_help() {
     longs.append(s.option);
   }
   line(shorts, "short for " + longs);
+  std::string aliases, named;
+  for (const Setting& s : kSettings) {
+    if (!s.alias) continue;
+    if (!aliases.empty()) aliases.append(" ");
+    if (!named.empty()) named.append(" ");
+    aliases.append(s.alias);
+    named.append(s.option);
+  }
+  line(aliases, "the same as " + named);
   line("--name=value", "any option that takes a value, in one argument");
   for (const Setting& s : kSettings) {
     if (!s.help) continue;

@@ -135,12 +135,19 @@ def binary_kernels():
     return ("shani", "avx2", "sse2")
 
 
+# As run's stdin: the null device itself (/dev/null; under Wine the NUL
+# device), not an empty pipe.
+NULL_DEVICE = subprocess.DEVNULL
+
+
 def run(*args, stdin=b"", env=None, timeout=60, cwd=None):
-    """Runs the miner with args; stdin is bytes (or None to inherit nothing)."""
+    """Runs the miner with args; stdin is bytes (or None to inherit nothing,
+    or NULL_DEVICE)."""
     full_env = dict(os.environ)
     if env:
         full_env.update(env)
-    proc = subprocess.run(command(*args, env=full_env if env else None), input=stdin,
+    streams = {"stdin": stdin} if stdin is NULL_DEVICE else {"input": stdin}
+    proc = subprocess.run(command(*args, env=full_env if env else None), **streams,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=full_env, timeout=timeout,
                           cwd=cwd)
     return Result(proc.returncode, text_lines(proc.stdout), text_lines(proc.stderr))

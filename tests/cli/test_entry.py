@@ -1,7 +1,7 @@
 """Command-line entry: help and version, first-pass ordering, run options."""
 import unittest
 
-from clitest import CliTestCase, golden, run
+from clitest import NULL_DEVICE, CliTestCase, golden, run
 
 
 class HelpAndVersion(CliTestCase):
@@ -82,6 +82,11 @@ class ThreadCount(CliTestCase):
 class NoArguments(CliTestCase):
     def test_no_arguments_without_a_terminal_prints_the_three_lines(self):
         self.assertGolden(run(stdin=b""), "no_terminal", 0)
+
+    def test_the_null_device_is_no_terminal(self):
+        # What a service or a scheduled task has; on Windows the C runtime
+        # counts NUL as a character device like a console.
+        self.assertGolden(run(stdin=NULL_DEVICE), "no_terminal", 0)
 
 
 if __name__ == "__main__":

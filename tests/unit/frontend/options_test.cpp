@@ -68,8 +68,11 @@ TEST_F(RunOptionsTest, PortsOutside1To65535AreRefusedWhenRead) {
       {{"--url", "h:3333x"}, "error: --url h:3333x: port 3333x is not in 1-65535\n"},
       {{"--url", "h:"}, "error: --url h:: the port is missing\n"},
       {{"--url", "h:099999999999"}, "error: --url h:099999999999: port 099999999999 is not in 1-65535\n"},
-      {{"--api", "127.0.0.1:99999"},
-       "error: --api expects HOST:PORT with an IP address as HOST, not '127.0.0.1:99999'\n"},
+      // --api names its port and range as --url does; port 0 asks for any.
+      {{"--api", "127.0.0.1:99999"}, "error: --api 127.0.0.1:99999: port 99999 is not in 0-65535\n"},
+      {{"--api", "[::1]:8x"}, "error: --api [::1]:8x: port 8x is not in 0-65535\n"},
+      {{"--api", "127.0.0.1:0"}, ""},
+      {{"--api", "localhost:1"}, "error: --api expects HOST:PORT with an IP address as HOST, not 'localhost:1'\n"},
   };
   for (const Case& c : cases) {
     SetUp();
