@@ -170,6 +170,7 @@ int apply_config(const SavedConfig& cfg) {
     if (!s.key || (!s.wizard_key && given.test(setting_index(s)))) continue;
     apply_key(cfg, s, o, ValueSource{std::string("config.txt ") + s.key, false});
   }
+  finish_servers(o);
   apply_tls_requests(o);
   return o.threads;
 }
@@ -193,8 +194,6 @@ bool apply_config_file(const char* path, RunOptions& o) {
     if (!apply_key(cfg, s, o, where)) return false;
     o.given.set(setting_index(s));
   }
-  if (lines.line[setting_index(*setting_for_key("host"))] || lines.line[setting_index(*setting_for_key("host2"))])
-    o.servers_from_file = true;
   return true;
 }
 

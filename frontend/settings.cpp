@@ -39,17 +39,10 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
-// --url / --url2 / -o: the first fills the primary slot, the next the
-// secondary; a third is dropped silently. Servers given after a --config
-// file replace the file's.
-bool add_endpoint(RunOptions& o, const ValueSource& where, const char* value) {
-  stratum::NetworkRecord& n = stratum::N;
-  if (o.servers_from_file) {
-    n.ep_count = 0;
-    o.scheme_tls[0] = o.scheme_tls[1] = false;
-    o.servers_from_file = false;
-  }
-  if (n.ep_count >= 2) return true;
+// --url and -o set the primary server, --url2 the secondary, each replacing
+// only its own server (a --config file's too); finish_servers counts them.
+bool set_server(RunOptions& o, const ValueSource& where, const char* value) {
+  const int slot = where.name == "--url2" ? 1 : 0;
   const ServerParse parse = parse_server(value);
   if (!parse.server) {
     // "--url expects host:port" also for --url2, as it always was.
@@ -58,11 +51,12 @@ bool add_endpoint(RunOptions& o, const ValueSource& where, const char* value) {
     return true;
   }
   if (!check_port(where, value, parse.server->port.c_str())) return false;
-  stratum::Endpoint& ep = n.ep[n.ep_count];
+  stratum::Endpoint& ep = stratum::N.ep[slot];
+  ep = stratum::Endpoint{};
   safe_copy(ep.host, sizeof ep.host, parse.server->host.c_str());
   ep.port = decimal_int(parse.server->port.c_str());
-  o.scheme_tls[n.ep_count] = parse.server->tls;
-  ++n.ep_count;
+  o.scheme_tls[slot] = parse.server->tls;
+  o.server_given[slot] = true;
   return true;
 }
 
@@ -131,20 +125,18 @@ bool apply_server(const char* field, int32_t port_key, int slot, RunOptions& o, 
 
 bool apply_primary(const SavedConfig& cfg, RunOptions& o, const ValueSource& where) {
   if (!apply_server(cfg.host, cfg.port, 0, o, where)) return false;
-  if (stratum::N.ep_count < 1) stratum::N.ep_count = 1;
+  o.server_given[0] = true;
   return true;
 }
 
 // An empty host2 means no secondary server.
 bool apply_secondary(const SavedConfig& cfg, RunOptions& o, const ValueSource& where) {
-  stratum::NetworkRecord& n = stratum::N;
   if (cfg.host2[0] == '\0') {
-    if (n.ep_count > 1) n.ep_count = 1;
+    o.server_given[1] = false;
     return true;
   }
-  const int slot = n.ep_count >= 1 ? 1 : 0;
-  if (!apply_server(cfg.host2, cfg.port2, slot, o, where)) return false;
-  n.ep_count = slot + 1;
+  if (!apply_server(cfg.host2, cfg.port2, 1, o, where)) return false;
+  o.server_given[1] = true;
   return true;
 }
 
@@ -185,11 +177,11 @@ bool apply_password(const SavedConfig& cfg, RunOptions&, const ValueSource&) {
 constexpr Setting kSettings[] = {
     // The twelve keys of the wizard, in the order the file holds them.
     {"--mode", nullptr, true, "mode", nullptr, true, nullptr, nullptr, no_effect, TEXT_FIELD(mode), apply_nothing},
-    {"--url", "-o", true, "host", "VORNMINER_URL", true, nullptr, nullptr, add_endpoint, TEXT_FIELD(host),
+    {"--url", "-o", true, "host", "VORNMINER_URL", true, nullptr, nullptr, set_server, TEXT_FIELD(host),
      apply_primary},
     {nullptr, nullptr, true, "port", nullptr, true, nullptr, nullptr, nullptr, NUMBER_FIELD(port),
      [](const SavedConfig& c, RunOptions&, const ValueSource& w) { return apply_port_key(w, c.port); }},
-    {"--url2", nullptr, true, "host2", "VORNMINER_URL2", true, nullptr, nullptr, add_endpoint, TEXT_FIELD(host2),
+    {"--url2", nullptr, true, "host2", "VORNMINER_URL2", true, nullptr, nullptr, set_server, TEXT_FIELD(host2),
      apply_secondary},
     {nullptr, nullptr, true, "port2", nullptr, true, nullptr, nullptr, nullptr, NUMBER_FIELD(port2),
      [](const SavedConfig& c, RunOptions&, const ValueSource& w) { return apply_port_key(w, c.port2); }},

@@ -48,10 +48,10 @@ class RequiredOptions(CliTestCase):
         r = run("--url", "example", "--worker", "w.x")
         self.assertRun(r, 2, b"", b"--url expects host:port\n" + golden("incomplete", "stderr"))
 
-    def test_third_url_is_dropped_silently(self):
+    def test_a_later_url_is_read_as_the_primary(self):
         r = run("--url", "a:1", "--url2", "b:2", "--url", "c")
-        # c has no colon but is never examined: two endpoints are already set.
-        self.assertRun(r, 2, b"", golden("incomplete", "stderr"))
+        # A later --url replaces the primary, so c is read, and has no colon.
+        self.assertRun(r, 2, b"", b"--url expects host:port\n" + golden("incomplete", "stderr"))
 
     def test_password_without_value_is_skipped(self):
         self.assertRun(run("--worker", "w", "--password"), 2, b"",

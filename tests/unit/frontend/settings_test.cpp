@@ -240,15 +240,28 @@ TEST_F(SettingsTest, ConfigFileSitsWhereItStandsOnTheCommandLine) {
   }
   EXPECT_EQ(stratum::N.ep[0].tls, 1) << "a file without tls keeps --tls";
 
-  // The file's two servers give way to the command line's as a whole.
+  // Each server is a setting of its own: --url and host the primary, --url2
+  // and host2 the secondary, the later one winning for that server only (the
+  // service wrapper passes --config first and VORNMINER_URL2 after it).
   const std::string two = write("two.conf", "host=a.example\nport=1\nhost2=b.example\nport2=2\n");
-  parse({"--config", two, "--url", "c.example:3"});
-  ASSERT_EQ(stratum::N.ep_count, 1);
-  EXPECT_STREQ(stratum::N.ep[0].host, "c.example");
-  parse({"--url", "c.example:3", "--url", "d.example:4", "--config", two});
-  ASSERT_EQ(stratum::N.ep_count, 2);
-  EXPECT_STREQ(stratum::N.ep[0].host, "a.example");
-  EXPECT_STREQ(stratum::N.ep[1].host, "b.example");
+  const std::string one = write("one.conf", "host=a.example\nport=1\n");
+  const struct ServerCase {
+    std::vector<std::string> args;
+    std::vector<std::string> hosts;
+  } server_cases[] = {
+      {{"--config", two, "--url", "c.example:3"}, {"c.example", "b.example"}},
+      {{"--config", two, "--url2", "c.example:3"}, {"a.example", "c.example"}},
+      {{"--config", one, "--url2", "c.example:3"}, {"a.example", "c.example"}},
+      {{"--url2", "c.example:3", "--config", one}, {"a.example", "c.example"}},
+      {{"--url", "c.example:3", "--url2", "d.example:4", "--config", two}, {"a.example", "b.example"}},
+      {{"--url", "c.example:3", "--config", one}, {"a.example"}},
+  };
+  for (const ServerCase& c : server_cases) {
+    parse(c.args);
+    ASSERT_EQ(stratum::N.ep_count, static_cast<int>(c.hosts.size())) << c.args[0] << " " << c.args[1];
+    for (size_t i = 0; i < c.hosts.size(); ++i)
+      EXPECT_EQ(stratum::N.ep[i].host, c.hosts[i]) << c.args[0] << " " << c.args[1] << " " << c.args[2];
+  }
 }
 
 // A --config file is written by hand: blanks around keys and values, comment
