@@ -67,7 +67,7 @@ char* trim_blanks(char* text) {
 bool read_config_file(const char* path, SavedConfig& cfg, KeyLines* lines) {
   std::memset(&cfg, 0, sizeof cfg);
   if (lines) *lines = KeyLines{};
-  std::FILE* f = std::fopen(path, "r");
+  std::FILE* f = platform::open_file(path, "r");
   if (!f) return false;
   // A line longer than 511 characters arrives in pieces, each read as a line.
   char line[512];
@@ -178,7 +178,7 @@ int apply_config(const SavedConfig& cfg) {
 bool apply_config_file(const char* path, RunOptions& o) {
   SavedConfig cfg;
   KeyLines lines;
-  if (std::FILE* f = std::fopen(path, "r")) {
+  if (std::FILE* f = platform::open_file(path, "r")) {
     std::fclose(f);
   } else {
     std::fprintf(stderr, "error: --config %s: cannot read the file\n", path);

@@ -287,7 +287,9 @@ TEST_F(SettingsTest, HandWrittenConfigFileTakesBlanksCommentsAndAByteOrderMark) 
     ASSERT_GE(stratum::N.ep_count, 1) << c.text;
     EXPECT_STREQ(stratum::N.ep[0].host, c.host) << c.text;
     EXPECT_EQ(stratum::N.ep[0].port, 1) << c.text;
-    if (c.threads) EXPECT_EQ(o.threads, c.threads) << c.text;
+    if (c.threads) {
+      EXPECT_EQ(o.threads, c.threads) << c.text;
+    }
   }
 }
 
