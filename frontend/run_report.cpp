@@ -121,16 +121,10 @@ void warn_about_wallet(const char* worker) {
   char hrp[address::kHrpBufferSize];
   uint8_t values[address::kMaxDataValues];
   size_t count = 0;
-  if (address::bech32_decode(wallet.c_str(), hrp, values, &count) != address::kNotDecodable) {
-    if (const char* coin = address::other_coin_of_hrp(hrp)) {
-      std::fprintf(stderr,
-                   "warning: the wallet address in the worker name is a %s address, not a VornCoin one: %s; "
-                   "mining starts anyway, but check it: rewards sent to it may be lost\n",
-                   coin, wallet.c_str());
-      return;
-    }
-  }
-  if (const char* coin = base58_coin(wallet)) {
+  const char* coin = address::bech32_decode(wallet.c_str(), hrp, values, &count) != address::kNotDecodable
+                         ? address::other_coin_of_hrp(hrp)
+                         : base58_coin(wallet);
+  if (coin) {
     std::fprintf(stderr,
                  "warning: the wallet address in the worker name is a %s address, not a VornCoin one: %s; "
                  "mining starts anyway, but check it: rewards sent to it may be lost\n",
@@ -139,7 +133,7 @@ void warn_about_wallet(const char* worker) {
   }
   std::string lower;
   for (char c : wallet) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (const char* coin = bech32_lookalike_coin(lower)) {
+  if ((coin = bech32_lookalike_coin(lower))) {
     std::fprintf(stderr,
                  "warning: the wallet address in the worker name looks like a %s address with a bad checksum, "
                  "not a VornCoin one: %s; mining starts anyway, but check it: rewards sent to it may be lost\n",

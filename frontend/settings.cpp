@@ -503,24 +503,21 @@ std::string help_line(const std::string& left, const std::string& right) {
 std::string further_options_help() {
   std::string out = "\nFurther options:\n";
   auto line = [&out](const std::string& left, const std::string& right) { out.append(help_line(left, right)); };
-  std::string shorts, longs;
-  for (const Setting& s : kSettings) {
-    if (!s.short_name) continue;
-    if (!shorts.empty()) shorts.append(" ");
-    if (!longs.empty()) longs.append(" ");
-    shorts.append(s.short_name);
-    longs.append(s.option);
-  }
-  line(shorts, "short for " + longs);
-  std::string aliases, named;
-  for (const Setting& s : kSettings) {
-    if (!s.alias) continue;
-    if (!aliases.empty()) aliases.append(" ");
-    if (!named.empty()) named.append(" ");
-    aliases.append(s.alias);
-    named.append(s.option);
-  }
-  line(aliases, "the same as " + named);
+  // "-o -u -t -p   short for --url --worker ...": the other names of the
+  // options that have one, and the options they name.
+  auto other_names = [&line](const char* Setting::*name, const std::string& says) {
+    std::string names, options;
+    for (const Setting& s : kSettings) {
+      if (!(s.*name)) continue;
+      if (!names.empty()) names.append(" ");
+      if (!options.empty()) options.append(" ");
+      names.append(s.*name);
+      options.append(s.option);
+    }
+    line(names, says + options);
+  };
+  other_names(&Setting::short_name, "short for ");
+  other_names(&Setting::alias, "the same as ");
   line("--name=value", "any option that takes a value, in one argument");
   for (const Setting& s : kSettings) {
     if (!s.help) continue;
