@@ -162,7 +162,7 @@ bool apply_threads(const SavedConfig& cfg, RunOptions& o, const ValueSource& whe
   }
   // The message quotes what the file wrote ("threads 'abc' is not a thread
   // count"), not the number the record holds.
-  o.threads = read_thread_count(where, where.text.empty() ? std::to_string(cfg.threads).c_str() : where.text.c_str());
+  o.threads = read_thread_count(where, where.in_file ? where.text.c_str() : std::to_string(cfg.threads).c_str());
   return true;
 }
 

@@ -295,7 +295,7 @@ TEST_F(SettingsTest, HandWrittenConfigFileTakesBlanksCommentsAndAByteOrderMark) 
 
 TEST_F(SettingsTest, ABadThreadCountInAFileQuotesTheTextGiven) {
   for (const auto& [value, shown] : std::vector<std::pair<std::string, std::string>>{
-           {"abc", "'abc'"}, {"0", "'0'"}, {" 4x ", "'4x'"}}) {
+           {"abc", "'abc'"}, {"0", "'0'"}, {" 4x ", "'4x'"}, {"", "''"}}) {
     const std::string file = write("t.conf", "host=h\nport=1\nthreads=" + value + "\n");
     testing::internal::CaptureStderr();
     const RunOptions o = parse({"--config", file});
