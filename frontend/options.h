@@ -34,9 +34,10 @@ struct RunOptions {
   bool scheme_tls[2] = {false, false};  // a server written as stratum+ssl:// or stratum+tls://
 };
 
-// Reads the run options of the settings table (left to right) and copies the
-// TLS requests into the endpoints afterwards. Besides the long names, -o (a
-// server, like --url), -u, -p and -t are taken, and every long option that
+// Reads the run options of the settings table (left to right), counts the
+// servers and copies the TLS requests into the endpoints afterwards. Besides
+// the long names, -o (a server, like --url), -u, -p, -t and the aliases
+// --user, --pass and -c are taken, and every long option that
 // takes a value also as --name=value. An unrecognised argument, and an
 // option missing its value, is skipped with a warning line; a refused value
 // stops the pass (RunOptions::refused).

@@ -74,8 +74,8 @@ std::span<const Setting> settings();
 const Setting* setting_for_key(const char* key);
 
 // The setting an argument names: its long or short name or its alias
-// exactly, or "--name=value" (long name or alias) for one that takes a value (*inline_value then points at
-// the value). Null when none does.
+// exactly, or "--name=value" (long name or alias) for one that takes a
+// value (*inline_value then points at the value). Null when none does.
 const Setting* setting_for_argument(const char* arg, const char** inline_value);
 
 size_t setting_index(const Setting& s);
