@@ -42,10 +42,32 @@ int config_file_path(char* buf) {
   return 1;
 }
 
+std::string default_worker_name() {
+  char name[128] = "rig1";
+  if (const char* computer = platform::env_value("COMPUTERNAME")) safe_copy(name, sizeof name, computer);
+  return name;
+}
+
+namespace {
+
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// text with the blanks at both ends dropped, in place.
+char* trim_blanks(char* text) {
+  while (is_blank(*text)) ++text;
+  size_t len = std::strlen(text);
+  while (len > 0 && is_blank(text[len - 1])) text[--len] = '\0';
+  return text;
+}
+
+}  // namespace
+
 bool read_config_file(const char* path, SavedConfig& cfg, KeyLines* lines) {
   std::memset(&cfg, 0, sizeof cfg);
-  if (lines) lines->fill(0);
-  std::FILE* f = std::fopen(path, "r");
+  if (lines) *lines = KeyLines{};
+  std::FILE* f = platform::open_file(path, "r");
   if (!f) return false;
   // A line longer than 511 characters arrives in pieces, each read as a line.
   char line[512];
@@ -54,22 +76,33 @@ bool read_config_file(const char* path, SavedConfig& cfg, KeyLines* lines) {
   bool ok = true;
   while (std::fgets(line, sizeof line, f)) {
     if (line_ended) ++number;
-    size_t len = std::strlen(line);
-    line_ended = len > 0 && line[len - 1] == '\n';
-    while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
-    char* eq = std::strchr(line, '=');
+    char* start = line;
+    if (number == 1 && line_ended && std::strncmp(start, kUtf8Mark, 3) == 0) start += 3;
+    size_t len = std::strlen(start);
+    line_ended = len > 0 && start[len - 1] == '\n';
+    while (len > 0 && (start[len - 1] == '\n' || start[len - 1] == '\r')) start[--len] = '\0';
+    if (lines) {
+      start = trim_blanks(start);
+      if (start[0] == '#' || start[0] == ';') continue;
+    }
+    char* eq = std::strchr(start, '=');
     if (!eq) continue;
     *eq = '\0';
-    // Keys are matched exactly: "host " (with a blank) is a different key.
-    const Setting* s = setting_for_key(line);
+    // The wizard's file matches keys exactly: "host " is not the key host.
+    const char* key = lines ? trim_blanks(start) : start;
+    const char* value = lines ? trim_blanks(eq + 1) : eq + 1;
+    const Setting* s = setting_for_key(key);
     if (!s) {
       if (!lines) continue;
-      std::fprintf(stderr, "error: %s:%d: unknown key '%s'\n", path, number, line);
+      std::fprintf(stderr, "error: %s:%d: unknown key '%s'\n", path, number, key);
       ok = false;
       break;
     }
-    store_key(cfg, *s, eq + 1);
-    if (lines) (*lines)[setting_index(*s)] = number;
+    store_key(cfg, *s, value);
+    if (lines) {
+      lines->line[setting_index(*s)] = number;
+      lines->text[setting_index(*s)] = value;
+    }
   }
   std::fclose(f);
   return ok;
@@ -137,6 +170,7 @@ int apply_config(const SavedConfig& cfg) {
     if (!s.key || (!s.wizard_key && given.test(setting_index(s)))) continue;
     apply_key(cfg, s, o, ValueSource{std::string("config.txt ") + s.key, false});
   }
+  finish_servers(o);
   apply_tls_requests(o);
   return o.threads;
 }
@@ -144,7 +178,7 @@ int apply_config(const SavedConfig& cfg) {
 bool apply_config_file(const char* path, RunOptions& o) {
   SavedConfig cfg;
   KeyLines lines;
-  if (std::FILE* f = std::fopen(path, "r")) {
+  if (std::FILE* f = platform::open_file(path, "r")) {
     std::fclose(f);
   } else {
     std::fprintf(stderr, "error: --config %s: cannot read the file\n", path);
@@ -153,14 +187,13 @@ bool apply_config_file(const char* path, RunOptions& o) {
   if (!read_config_file(path, cfg, &lines)) return false;
   // A key the file leaves out keeps what came before it on the line.
   for (const Setting& s : settings()) {
-    const int line = s.key ? lines[setting_index(s)] : 0;
+    const int line = s.key ? lines.line[setting_index(s)] : 0;
     if (line == 0) continue;
-    const ValueSource where{std::string(path) + ":" + std::to_string(line) + ": " + s.key, true, true};
+    const ValueSource where{std::string(path) + ":" + std::to_string(line) + ": " + s.key, true, true,
+                            lines.text[setting_index(s)]};
     if (!apply_key(cfg, s, o, where)) return false;
     o.given.set(setting_index(s));
   }
-  if (lines[setting_index(*setting_for_key("host"))] || lines[setting_index(*setting_for_key("host2"))])
-    o.servers_from_file = true;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "frontend/options.h"
 
@@ -51,17 +52,30 @@ int config_file_path(char* buf);
 
 // Zeroes cfg and fills it from the file. A missing location or an unreadable
 // file leaves it empty. Unknown keys and lines without "=" are skipped; a
-// repeated key overwrites the earlier value.
+// repeated key overwrites the earlier value. A UTF-8 byte-order mark at the
+// start of the file (Notepad writes one) is skipped.
 void read_config(SavedConfig& cfg);
 
-// The line number of each key a file held (its last line for a repeated
-// key), by index into settings().
-using KeyLines = std::array<int, 64>;
+// What a --config file held, by index into settings(): the line number of
+// each key (its last line for a repeated key) and its value as written.
+struct KeyLines {
+  std::array<int, 64> line{};
+  std::array<std::string, 64> text;
+};
 
-// The same reader on any file. With lines given, an unknown key is refused
-// ("error: FILE:LINE: unknown key 'KEY'" on stderr) and each key's line is
-// noted. False when the file cannot be opened or a key was refused.
+// The same reader on any file. With lines given (a --config file, written by
+// hand), blanks around keys and values are dropped, a line whose first
+// non-blank character is '#' or ';' is a comment, an unknown key is refused
+// ("error: FILE:LINE: unknown key 'KEY'" on stderr) and each key's line and
+// text are noted. Without it (the wizard's own file) lines are taken as the
+// wizard writes them. False when the file cannot be opened or a key was
+// refused.
 bool read_config_file(const char* path, SavedConfig& cfg, KeyLines* lines);
+
+// The worker name the wizard offers and a file without a worker line mines
+// as: the computer's name (COMPUTERNAME) when it is set, else "rig1"; at
+// most 127 characters.
+std::string default_worker_name();
 
 // A server to connect to: host non-empty and port above 0.
 bool config_usable(const SavedConfig& cfg);

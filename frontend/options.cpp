@@ -58,6 +58,18 @@ bool apply_engine(const char* name) {
 
 int clamp_threads(int n) { return n < 1 ? 1 : (n > 256 ? 256 : n); }
 
+void finish_servers(RunOptions& o) {
+  stratum::NetworkRecord& n = stratum::N;
+  if (o.server_given[1] && !o.server_given[0]) {
+    n.ep[0] = n.ep[1];
+    o.scheme_tls[0] = o.scheme_tls[1];
+    o.tls = o.tls2;
+    o.server_given[0] = true;
+    o.server_given[1] = false;
+  }
+  n.ep_count = o.server_given[1] ? 2 : (o.server_given[0] ? 1 : 0);
+}
+
 void apply_tls_requests(const RunOptions& o) {
   if (stratum::N.ep_count >= 1) stratum::N.ep[0].tls = o.tls || o.scheme_tls[0] ? 1 : 0;
   if (stratum::N.ep_count >= 2) stratum::N.ep[1].tls = o.tls2 || o.scheme_tls[1] ? 1 : 0;
@@ -89,8 +101,12 @@ RunOptions parse_run_options(int argc, char** argv) {
       value = argv[++i];  // consumed, whatever it looks like
     }
     // Messages name the option as the user wrote it.
-    const bool short_form = s->short_name && std::strcmp(written, s->short_name) == 0;
-    if (!s->from_option(o, ValueSource{short_form ? s->short_name : s->option}, value)) {
+    const char* name = s->option;
+    for (const char* other : {s->short_name, s->alias})
+      if (other && std::strncmp(written, other, std::strlen(other)) == 0 &&
+          (written[std::strlen(other)] == '\0' || written[std::strlen(other)] == '='))
+        name = other;
+    if (!s->from_option(o, ValueSource{name}, value)) {
       o.refused = true;
       return o;
     }
@@ -98,6 +114,7 @@ RunOptions parse_run_options(int argc, char** argv) {
   }
   set_command_line_settings(o.given);
   if (!apply_engine(o.engine)) o.refused = true;
+  finish_servers(o);
   apply_tls_requests(o);
   return o;
 }

@@ -24,19 +24,29 @@ struct RunOptions {
   // with a bad line, a kernel this CPU cannot run): the reason has been said,
   // and the program ends with status 2.
   bool refused = false;
-  bool servers_from_file = false;  // the endpoints came from a --config file
+  // Which of the two servers a setting gave: --url (or -o, or a file's
+  // host) the primary N.ep[0], --url2 (host2) the secondary N.ep[1]; a later
+  // one replaces the earlier for its own server only. finish_servers counts
+  // them into N.ep_count.
+  bool server_given[2] = {false, false};
   SettingSet given;  // the settings the command line (and its --config files) set
   const char* engine = "fast";      // the --engine name given
   bool scheme_tls[2] = {false, false};  // a server written as stratum+ssl:// or stratum+tls://
 };
 
-// Reads the run options of the settings table (left to right) and copies the
-// TLS requests into the endpoints afterwards. Besides the long names, -o (a
-// server, like --url), -u, -p and -t are taken, and every long option that
+// Reads the run options of the settings table (left to right), counts the
+// servers and copies the TLS requests into the endpoints afterwards. Besides
+// the long names, -o (a server, like --url), -u, -p, -t and the aliases
+// --user, --pass and -c are taken, and every long option that
 // takes a value also as --name=value. An unrecognised argument, and an
 // option missing its value, is skipped with a warning line; a refused value
 // stops the pass (RunOptions::refused).
 RunOptions parse_run_options(int argc, char** argv);
+
+// Counts the servers given into N.ep_count: both, or the one given; a
+// secondary given alone is the only server, so it moves into the primary's
+// slot with its own TLS request.
+void finish_servers(RunOptions& o);
 
 // Copies the TLS requests (the flags and the servers' schemes) into the
 // configured endpoints.

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "address/base58.h"
 #include "address/bech32.h"
 #include "frontend/options.h"
 #include "mining/engine.h"
@@ -83,6 +85,34 @@ void print_banner(int threads) {
                  stratum::endpoint_label(stratum::N.ep[i]).c_str(), stratum::N.ep[i].tls ? "TLS" : "plain TCP");
 }
 
+namespace {
+
+// The coin of a Base58Check address of another coin: 25 bytes, a known
+// version byte, and the checksum (the first four bytes of the SHA-256d of
+// the other 21) right; null for anything else, an account name included.
+const char* base58_coin(const std::string& wallet) {
+  std::vector<uint8_t> bytes;
+  if (!address::base58_decode(wallet, &bytes) || bytes.size() != 25) return nullptr;
+  uint8_t digest[32];
+  if (!mining::dsha_evp(bytes.data(), 21, digest) || std::memcmp(digest, bytes.data() + 21, 4) != 0) return nullptr;
+  return address::other_coin_of_base58_version(bytes[0]);
+}
+
+// The coin whose Bech32 prefix a text that does not decode carries, when the
+// rest looks like an address (the separator, then only Bech32 characters,
+// at least a checksum's worth): a mistyped address of that coin.
+const char* bech32_lookalike_coin(const std::string& lower) {
+  const size_t separator = lower.rfind('1');
+  if (separator == std::string::npos || separator == 0 || lower.size() - separator - 1 < 6 ||
+      lower.size() > 90)
+    return nullptr;
+  if (lower.find_first_not_of("qpzry9x8gf2tvdw0s3jn54khce6mua7l", separator + 1) != std::string::npos)
+    return nullptr;
+  return address::other_coin_of_hrp(lower.substr(0, separator).c_str());
+}
+
+}  // namespace
+
 void warn_about_wallet(const char* worker) {
   const char* dot = std::strchr(worker, '.');
   const std::string wallet = dot ? std::string(worker, static_cast<size_t>(dot - worker)) : std::string(worker);
@@ -91,17 +121,25 @@ void warn_about_wallet(const char* worker) {
   char hrp[address::kHrpBufferSize];
   uint8_t values[address::kMaxDataValues];
   size_t count = 0;
-  if (address::bech32_decode(wallet.c_str(), hrp, values, &count) != address::kNotDecodable) {
-    if (const char* coin = address::other_coin_of_hrp(hrp)) {
-      std::fprintf(stderr,
-                   "warning: the wallet address in the worker name is a %s address, not a VornCoin one: %s; "
-                   "mining starts anyway, but check it: rewards sent to it may be lost\n",
-                   coin, wallet.c_str());
-      return;
-    }
+  const char* coin = address::bech32_decode(wallet.c_str(), hrp, values, &count) != address::kNotDecodable
+                         ? address::other_coin_of_hrp(hrp)
+                         : base58_coin(wallet);
+  if (coin) {
+    std::fprintf(stderr,
+                 "warning: the wallet address in the worker name is a %s address, not a VornCoin one: %s; "
+                 "mining starts anyway, but check it: rewards sent to it may be lost\n",
+                 coin, wallet.c_str());
+    return;
   }
   std::string lower;
   for (char c : wallet) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if ((coin = bech32_lookalike_coin(lower))) {
+    std::fprintf(stderr,
+                 "warning: the wallet address in the worker name looks like a %s address with a bad checksum, "
+                 "not a VornCoin one: %s; mining starts anyway, but check it: rewards sent to it may be lost\n",
+                 coin, wallet.c_str());
+    return;
+  }
   if (lower.rfind("vrc1", 0) != 0 && lower.rfind("tvrc1", 0) != 0) return;  // an account name, say
   char why[address::kAddressErrorSize] = "";
   if (address::validate_vrc_address(wallet.c_str(), 0, why) == address::kAddressValid) return;

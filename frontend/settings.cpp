@@ -10,6 +10,7 @@
 #include "frontend/numbers.h"
 #include "frontend/safe_copy.h"
 #include "frontend/server_address.h"
+#include "mining/decimal.h"
 #include "mining/sha256d.h"
 #include "mining/workers.h"
 #include "platform/cpu.h"
@@ -38,17 +39,10 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
-// --url / --url2 / -o: the first fills the primary slot, the next the
-// secondary; a third is dropped silently. Servers given after a --config
-// file replace the file's.
-bool add_endpoint(RunOptions& o, const ValueSource& where, const char* value) {
-  stratum::NetworkRecord& n = stratum::N;
-  if (o.servers_from_file) {
-    n.ep_count = 0;
-    o.scheme_tls[0] = o.scheme_tls[1] = false;
-    o.servers_from_file = false;
-  }
-  if (n.ep_count >= 2) return true;
+// --url and -o set the primary server, --url2 the secondary, each replacing
+// only its own server (a --config file's too); finish_servers counts them.
+bool set_server(RunOptions& o, const ValueSource& where, const char* value) {
+  const int slot = where.name == "--url2" ? 1 : 0;
   const ServerParse parse = parse_server(value);
   if (!parse.server) {
     // "--url expects host:port" also for --url2, as it always was.
@@ -57,12 +51,25 @@ bool add_endpoint(RunOptions& o, const ValueSource& where, const char* value) {
     return true;
   }
   if (!check_port(where, value, parse.server->port.c_str())) return false;
-  stratum::Endpoint& ep = n.ep[n.ep_count];
+  stratum::Endpoint& ep = stratum::N.ep[slot];
+  ep = stratum::Endpoint{};
   safe_copy(ep.host, sizeof ep.host, parse.server->host.c_str());
   ep.port = decimal_int(parse.server->port.c_str());
-  o.scheme_tls[n.ep_count] = parse.server->tls;
-  ++n.ep_count;
+  o.scheme_tls[slot] = parse.server->tls;
+  o.server_given[slot] = true;
   return true;
+}
+
+// --api's port, named with its range as --url's is: "error: --api
+// 127.0.0.1:99999: port 99999 is not in 0-65535" (0 asks for any free port).
+// A value without a colon or a port is left to the listen-address check.
+bool api_port_ok(const ValueSource& where, const char* value) {
+  const std::optional<HostPort> parts = split_host_port(value);
+  if (!parts || parts->port.empty()) return true;
+  if (all_digits(parts->port) && parts->port.size() <= 5 && decimal_int(std::string(parts->port).c_str()) <= 65535)
+    return true;
+  refuse(where, value, "port " + std::string(parts->port) + " is not in 0-65535");
+  return false;
 }
 
 // A time limit in whole seconds, brought into 1 second to 1 day.
@@ -118,20 +125,18 @@ bool apply_server(const char* field, int32_t port_key, int slot, RunOptions& o, 
 
 bool apply_primary(const SavedConfig& cfg, RunOptions& o, const ValueSource& where) {
   if (!apply_server(cfg.host, cfg.port, 0, o, where)) return false;
-  if (stratum::N.ep_count < 1) stratum::N.ep_count = 1;
+  o.server_given[0] = true;
   return true;
 }
 
 // An empty host2 means no secondary server.
 bool apply_secondary(const SavedConfig& cfg, RunOptions& o, const ValueSource& where) {
-  stratum::NetworkRecord& n = stratum::N;
   if (cfg.host2[0] == '\0') {
-    if (n.ep_count > 1) n.ep_count = 1;
+    o.server_given[1] = false;
     return true;
   }
-  const int slot = n.ep_count >= 1 ? 1 : 0;
-  if (!apply_server(cfg.host2, cfg.port2, slot, o, where)) return false;
-  n.ep_count = slot + 1;
+  if (!apply_server(cfg.host2, cfg.port2, 1, o, where)) return false;
+  o.server_given[1] = true;
   return true;
 }
 
@@ -142,8 +147,11 @@ bool apply_port_key(const ValueSource& where, int32_t port) {
   return false;
 }
 
+// A file with a wallet but no worker name mines as the wizard's default
+// worker, not as "wallet." with nothing after the dot.
 bool apply_worker(const SavedConfig& cfg, RunOptions&, const ValueSource&) {
-  std::snprintf(stratum::g_worker, sizeof stratum::g_worker, "%s.%s", cfg.wallet, cfg.worker);
+  const std::string worker = cfg.worker[0] != '\0' ? std::string(cfg.worker) : default_worker_name();
+  std::snprintf(stratum::g_worker, sizeof stratum::g_worker, "%s.%s", cfg.wallet, worker.c_str());
   return true;
 }
 
@@ -152,7 +160,9 @@ bool apply_threads(const SavedConfig& cfg, RunOptions& o, const ValueSource& whe
     o.threads = clamp_threads(cfg.threads);
     return true;
   }
-  o.threads = read_thread_count(where, std::to_string(cfg.threads).c_str());
+  // The message quotes what the file wrote ("threads 'abc' is not a thread
+  // count"), not the number the record holds.
+  o.threads = read_thread_count(where, where.in_file ? where.text.c_str() : std::to_string(cfg.threads).c_str());
   return true;
 }
 
@@ -167,11 +177,11 @@ bool apply_password(const SavedConfig& cfg, RunOptions&, const ValueSource&) {
 constexpr Setting kSettings[] = {
     // The twelve keys of the wizard, in the order the file holds them.
     {"--mode", nullptr, true, "mode", nullptr, true, nullptr, nullptr, no_effect, TEXT_FIELD(mode), apply_nothing},
-    {"--url", "-o", true, "host", "VORNMINER_URL", true, nullptr, nullptr, add_endpoint, TEXT_FIELD(host),
+    {"--url", "-o", true, "host", "VORNMINER_URL", true, nullptr, nullptr, set_server, TEXT_FIELD(host),
      apply_primary},
     {nullptr, nullptr, true, "port", nullptr, true, nullptr, nullptr, nullptr, NUMBER_FIELD(port),
      [](const SavedConfig& c, RunOptions&, const ValueSource& w) { return apply_port_key(w, c.port); }},
-    {"--url2", nullptr, true, "host2", "VORNMINER_URL2", true, nullptr, nullptr, add_endpoint, TEXT_FIELD(host2),
+    {"--url2", nullptr, true, "host2", "VORNMINER_URL2", true, nullptr, nullptr, set_server, TEXT_FIELD(host2),
      apply_secondary},
     {nullptr, nullptr, true, "port2", nullptr, true, nullptr, nullptr, nullptr, NUMBER_FIELD(port2),
      [](const SavedConfig& c, RunOptions&, const ValueSource& w) { return apply_port_key(w, c.port2); }},
@@ -181,7 +191,7 @@ constexpr Setting kSettings[] = {
        safe_copy(stratum::g_worker, sizeof stratum::g_worker, v);
        return true;
      },
-     TEXT_FIELD(worker), apply_worker},
+     TEXT_FIELD(worker), apply_worker, "--user"},
     {"--threads", "-t", true, "threads", "VORNMINER_THREADS", true, nullptr, nullptr,
      [](RunOptions& o, const ValueSource& w, const char* v) {
        o.threads = read_thread_count(w, v);
@@ -195,7 +205,7 @@ constexpr Setting kSettings[] = {
        safe_copy(stratum::g_password, sizeof stratum::g_password, v);
        return true;
      },
-     TEXT_FIELD(password), apply_password},
+     TEXT_FIELD(password), apply_password, "--pass"},
     {"--tls", nullptr, false, "tls", nullptr, true, nullptr, nullptr,
      [](RunOptions& o, const ValueSource&, const char*) {
        o.tls = true;
@@ -223,6 +233,7 @@ constexpr Setting kSettings[] = {
      [](RunOptions&, const ValueSource& w, const char* v) {
        std::string host;
        int port = 0;
+       if (w.strict && !api_port_ok(w, v)) return false;
        if (w.strict && !api::parse_listen_address(v, &host, &port)) {
          std::fprintf(stderr, "error: %s expects HOST:PORT with an IP address as HOST, not '%s'\n",
                       w.in_file ? w.name.c_str() : "--api", v);
@@ -242,7 +253,7 @@ constexpr Setting kSettings[] = {
     {"--suggest-difficulty", nullptr, true, "suggest_difficulty", "VORNMINER_SUGGEST_DIFFICULTY", false, "<d>",
      "ask the pool for this share difficulty",
      [](RunOptions&, const ValueSource&, const char* v) {
-       const double d = std::atof(v);
+       const double d = mining::read_decimal(v);
        stratum::g_extensions.suggest_difficulty = std::isfinite(d) && d > 0 ? d : 0.0;
        return true;
      },
@@ -265,7 +276,7 @@ constexpr Setting kSettings[] = {
     // Options without a key.
     {"--difficulty", nullptr, true, nullptr, nullptr, false, nullptr, nullptr,
      [](RunOptions& o, const ValueSource&, const char* v) {
-       o.difficulty = std::atof(v);
+       o.difficulty = mining::read_decimal(v);
        return true;
      },
      nullptr, nullptr},
@@ -277,7 +288,7 @@ constexpr Setting kSettings[] = {
      nullptr, nullptr},
     {"--seconds", nullptr, true, nullptr, nullptr, false, nullptr, nullptr,
      [](RunOptions& o, const ValueSource&, const char* v) {
-       o.seconds = std::atof(v);
+       o.seconds = mining::read_decimal(v);
        return true;
      },
      nullptr, nullptr},
@@ -329,7 +340,8 @@ constexpr Setting kSettings[] = {
      nullptr, nullptr},
     {"--config", nullptr, true, nullptr, "VORNMINER_CONFIG", false, "<file>",
      "key=value settings; later options override them",
-     [](RunOptions& o, const ValueSource&, const char* v) { return apply_config_file(v, o); }, nullptr, nullptr},
+     [](RunOptions& o, const ValueSource&, const char* v) { return apply_config_file(v, o); }, nullptr, nullptr,
+     "-c"},
     // Read by the entry before the launch.
     {"--wizard", nullptr, false, nullptr, nullptr, false, nullptr, nullptr, no_effect, nullptr, nullptr},
 };
@@ -357,11 +369,17 @@ const Setting* setting_for_argument(const char* arg, const char** inline_value) 
   *inline_value = nullptr;
   for (const Setting& s : kSettings) {
     if (!s.option) continue;
-    if (std::strcmp(arg, s.option) == 0 || (s.short_name && std::strcmp(arg, s.short_name) == 0)) return &s;
-    const size_t n = std::strlen(s.option);
-    if (s.takes_value && std::strncmp(arg, s.option, n) == 0 && arg[n] == '=') {
-      *inline_value = arg + n + 1;
+    if (std::strcmp(arg, s.option) == 0 || (s.short_name && std::strcmp(arg, s.short_name) == 0) ||
+        (s.alias && std::strcmp(arg, s.alias) == 0))
       return &s;
+    if (!s.takes_value) continue;
+    for (const char* name : {s.option, s.alias}) {
+      if (!name || name[1] != '-') continue;  // "-c=FILE" is no form
+      const size_t n = std::strlen(name);
+      if (std::strncmp(arg, name, n) == 0 && arg[n] == '=') {
+        *inline_value = arg + n + 1;
+        return &s;
+      }
     }
   }
   return nullptr;
@@ -459,7 +477,10 @@ int read_thread_count(const ValueSource& where, const char* value) {
     if (whole_number && asked > 256)
       std::fprintf(stderr, "warning: %s %s is above the maximum 256; using 256\n", where.name.c_str(), value);
     else if (!whole_number || asked < 1)
-      std::fprintf(stderr, "warning: %s %s is not a thread count; using %d\n", where.name.c_str(), value, threads);
+      // A file's text is quoted, so that blanks or nothing at all show.
+      std::fprintf(stderr, where.in_file ? "warning: %s '%s' is not a thread count; using %d\n"
+                                         : "warning: %s %s is not a thread count; using %d\n",
+                   where.name.c_str(), value, threads);
   }
   const int cpus = platform::logical_cpu_count();
   if (cpus < threads)
@@ -482,15 +503,21 @@ std::string help_line(const std::string& left, const std::string& right) {
 std::string further_options_help() {
   std::string out = "\nFurther options:\n";
   auto line = [&out](const std::string& left, const std::string& right) { out.append(help_line(left, right)); };
-  std::string shorts, longs;
-  for (const Setting& s : kSettings) {
-    if (!s.short_name) continue;
-    if (!shorts.empty()) shorts.append(" ");
-    if (!longs.empty()) longs.append(" ");
-    shorts.append(s.short_name);
-    longs.append(s.option);
-  }
-  line(shorts, "short for " + longs);
+  // "-o -u -t -p   short for --url --worker ...": the other names of the
+  // options that have one, and the options they name.
+  auto other_names = [&line](const char* Setting::*name, const std::string& says) {
+    std::string names, options;
+    for (const Setting& s : kSettings) {
+      if (!(s.*name)) continue;
+      if (!names.empty()) names.append(" ");
+      if (!options.empty()) options.append(" ");
+      names.append(s.*name);
+      options.append(s.option);
+    }
+    line(names, says + options);
+  };
+  other_names(&Setting::short_name, "short for ");
+  other_names(&Setting::alias, "the same as ");
   line("--name=value", "any option that takes a value, in one argument");
   for (const Setting& s : kSettings) {
     if (!s.help) continue;

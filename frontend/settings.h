@@ -27,6 +27,9 @@ struct ValueSource {
   std::string name;
   bool strict = true;
   bool in_file = false;  // a key of a file rather than an option
+  // The value as the file wrote it, for a message about a key whose record
+  // field is a number; empty otherwise.
+  std::string text = {};
 };
 
 // A text or number field of the saved record.
@@ -59,6 +62,8 @@ struct Setting {
   // The key's value in the record into the run settings; null: the text
   // through from_option (a flag: when its number is not 0). False: refused.
   bool (*apply)(const SavedConfig& cfg, RunOptions& o, const ValueSource& where);
+  // Another name of the option, the one other miners use ("--user"), or null.
+  const char* alias = nullptr;
 };
 
 // The table, in the order of the file's keys (options are matched by name,
@@ -68,9 +73,9 @@ std::span<const Setting> settings();
 // The setting of a configuration key, or null.
 const Setting* setting_for_key(const char* key);
 
-// The setting an argument names: its long or short name exactly, or
-// "--name=value" for one that takes a value (*inline_value then points at
-// the value). Null when none does.
+// The setting an argument names: its long or short name or its alias
+// exactly, or "--name=value" (long name or alias) for one that takes a
+// value (*inline_value then points at the value). Null when none does.
 const Setting* setting_for_argument(const char* arg, const char** inline_value);
 
 size_t setting_index(const Setting& s);

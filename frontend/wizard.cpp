@@ -129,8 +129,8 @@ bool step_wallet(SavedConfig& cfg) {
 
 void step_worker(SavedConfig& cfg) {
   say("\nStep 5/8 - Worker name");
-  char def[128] = "rig1";
-  if (const char* name = platform::env_value("COMPUTERNAME")) safe_copy(def, sizeof def, name);
+  char def[128];
+  safe_copy(def, sizeof def, default_worker_name().c_str());
   wiz_prompt("  Worker name", cfg.worker, sizeof cfg.worker, def);
   if (cfg.worker[0] == '\0') safe_copy(cfg.worker, sizeof cfg.worker, def);
 }

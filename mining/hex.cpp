@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/paths.h"
+
 namespace mining {
 
 uint8_t* g_hexbuf = nullptr;
@@ -73,7 +75,7 @@ char* load_hex_text(const char* src, int is_literal, size_t* length) {
   }
   // Binary mode: the bytes as they are on every system (a text-mode read on
   // Windows would end at a 0x1A byte and drop the CR of each CR LF).
-  FILE* f = std::fopen(src, "rb");
+  FILE* f = platform::open_file(src, "rb");
   if (!f) {
     std::fprintf(stderr, "cannot open hex file: %s\n", src);
     return nullptr;

@@ -1,13 +1,13 @@
 // --diff-target, --compact-test and --target-test: target conversions for
 // fixed inputs, printed so that outside tools can compare builds line by line.
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 
+#include "mining/decimal.h"
 #include "mining/probes.h"
+#include "mining/rounded_exp.h"
 #include "mining/targets.h"
 
 namespace mining {
@@ -68,7 +68,7 @@ Digest target_bytes_plus(const u256& t, int delta) {
 
 int run_diff_target(const char* difficulty) {
   u256 t;
-  target_from_diff(t, std::atof(difficulty));
+  target_from_diff(t, read_decimal(difficulty));
   char hex[65];
   u256_be_hex(t, hex);
   std::printf("%s\n", hex);
@@ -94,7 +94,7 @@ int run_target_test(const char*) {
     state = state * 1103515245u + 12345u;
     const uint32_t u = state >> 8;
     const double x = u * 5.960464477539063e-08 * 35.996220335882526 - 13.815510557964274;
-    const double d = std::exp(x);
+    const double d = rounded_exp(x);
     u256 t;
     target_from_diff(t, d);
     u256_be_hex(t, hex);

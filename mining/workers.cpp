@@ -159,7 +159,7 @@ void worker_fn(Worker& w) {
   HashEngine engine(w);
   if (g_fast_engine && !g_fast_kernel && engine.kind() != HashEngine::Kind::kMidstate)
     std::fprintf(stderr, "thread %d: EVP context alloc failed; falling back to ref engine\n", w.index);
-  if (g_affinity && w.index >= 1) platform::pin_current_thread(w.index % platform::logical_cpu_count());
+  if (g_affinity && w.index >= 1) platform::pin_current_thread(w.index);
 
   Position p;
   p.next = w.nonce_start;

@@ -1,10 +1,22 @@
 // Processor facts the miner sizes itself by. Safe to call from any thread.
 #pragma once
 
+#include <vector>
+
 namespace platform {
 
 // Number of logical CPUs this process may run on; never less than 1.
 int logical_cpu_count();
+
+// The system's numbers of the logical CPUs this process may run on, in
+// ascending order (the process's affinity set, as the main thread has it);
+// empty when the system does not say. On Windows the set lies in the
+// process's processor group, at most 64 processors.
+std::vector<int> allowed_cpus();
+
+// The CPU at `index` of allowed_cpus(), counted from 0 and wrapping round the
+// set; -1 for a negative index or an empty set.
+int allowed_cpu(int index);
 
 #if defined(__aarch64__)
 // The 64-bit ARM extensions the scanning kernels use that this CPU offers, as

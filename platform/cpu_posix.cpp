@@ -7,6 +7,8 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <vector>
+
 #if defined(__aarch64__) && defined(__linux__)
 #include <sys/auxv.h>  // getauxval, AT_HWCAP and the HWCAP_* bits
 #endif
@@ -22,6 +24,18 @@ int logical_cpu_count() {
   }
   long n = sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<int>(n) : 1;
+}
+
+// The process id names the main thread, which never pins itself, so a worker
+// that already pinned itself does not shrink the set the next one is given.
+std::vector<int> allowed_cpus() {
+  std::vector<int> cpus;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(getpid(), sizeof(set), &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  return cpus;
 }
 
 #if defined(__aarch64__)

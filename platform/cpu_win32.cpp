@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <bitset>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +25,18 @@ int logical_cpu_count() {
     if (allowed < count) count = static_cast<DWORD>(allowed);
   }
   return count > 0 ? static_cast<int>(count) : 1;
+}
+
+// The process mask covers the processors of the process's group; thread
+// pinning picks from it, so pinned workers stay inside that one group.
+std::vector<int> allowed_cpus() {
+  std::vector<int> cpus;
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask)) return cpus;
+  for (int cpu = 0; cpu < static_cast<int>(sizeof(DWORD_PTR) * 8); ++cpu)
+    if ((process_mask >> cpu) & 1) cpus.push_back(cpu);
+  return cpus;
 }
 
 }  // namespace platform

@@ -4,13 +4,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace platform {
 
-// The value of environment variable `name`, or nullptr when it is unset or
-// empty (an empty value names no place and no worker).
+// The value of environment variable `name` as UTF-8 text (on Windows read
+// in UTF-16, so names outside the ANSI code page survive), or nullptr when
+// it is unset or empty (an empty value names no place and no worker). The
+// text stays valid until the next call for the same name.
 const char* env_value(const char* name);
+
+// std::fopen for a UTF-8 path: on Windows through the wide function, so a
+// directory such as "app_Łódź" is the one opened.
+std::FILE* open_file(const char* path, const char* mode);
 
 // The separator between a directory and a name in this system's paths.
 #ifdef _WIN32

@@ -40,6 +40,8 @@ void sync_directory(const std::string& dir) {
 
 }  // namespace
 
+std::FILE* open_file(const char* path, const char* mode) { return std::fopen(path, mode); }
+
 const char* env_value(const char* name) {
   const char* value = std::getenv(name);
   return value && value[0] != '\0' ? value : nullptr;

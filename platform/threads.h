@@ -3,9 +3,12 @@
 
 namespace platform {
 
-// Restricts the calling thread to logical CPU `cpu`. Returns false when the
-// system refuses (the thread then keeps running wherever it was allowed to).
-bool pin_current_thread(int cpu);
+// Restricts the calling thread to one CPU of the process's own set
+// (allowed_cpus() in cpu.h): the one at `index`, counted from 0 and wrapping
+// round the set, so a miner started on some CPUs only stays on them. Returns
+// false for a negative index or when the system refuses (the thread then
+// keeps running wherever it was allowed to).
+bool pin_current_thread(int index);
 
 // Calls fn(arg) when the calling thread ends, on that thread; calls that one
 // thread registered run newest first. For state a thread keeps on the heap:

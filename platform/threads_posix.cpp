@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include "platform/cpu.h"
 #include "platform/thread_exit.h"
 
 namespace platform {
@@ -25,7 +26,8 @@ void* thread_exit::head() { return pthread_getspecific(exit_calls_key()); }
 
 bool thread_exit::set_head(Call* head) { return pthread_setspecific(exit_calls_key(), head) == 0; }
 
-bool pin_current_thread(int cpu) {
+bool pin_current_thread(int index) {
+  const int cpu = allowed_cpu(index);
   if (cpu < 0 || cpu >= CPU_SETSIZE) return false;
   cpu_set_t set;
   CPU_ZERO(&set);

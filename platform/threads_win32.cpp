@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/cpu.h"
 #include "platform/thread_exit.h"
 
 namespace platform {
@@ -29,12 +30,12 @@ bool thread_exit::set_head(Call* head) {
   return index != FLS_OUT_OF_INDEXES && FlsSetValue(index, head) != 0;
 }
 
-// An affinity mask covers the 64 processors of one group; a processor beyond
-// them maps onto the group's bits, as the mask's width allows.
-bool pin_current_thread(int cpu) {
+// A thread's affinity mask is one processor group's (at most 64
+// processors): the set to pick from is the process's mask in its group.
+bool pin_current_thread(int index) {
+  const int cpu = allowed_cpu(index);
   if (cpu < 0) return false;
-  const DWORD_PTR mask = DWORD_PTR{1} << (cpu % (sizeof(DWORD_PTR) * 8));
-  return SetThreadAffinityMask(GetCurrentThread(), mask) != 0;
+  return SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << cpu) != 0;
 }
 
 }  // namespace platform

@@ -1,13 +1,16 @@
 #include "platform/tty.h"
 
-#include <io.h>
-
-#include <cstdio>
+#include <windows.h>
 
 namespace platform {
 
-// True for a console; also for the NUL device, which the runtime counts as a
-// character device like a console.
-bool stdin_is_terminal() { return _isatty(_fileno(stdin)) != 0; }
+// A console is attached to standard input exactly when GetConsoleMode
+// succeeds on its handle. _isatty is no test: it is also true for the NUL
+// device (a service, a scheduled task, "< NUL"), which the C runtime counts
+// as a character device like a console.
+bool stdin_is_terminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
 
 }  // namespace platform

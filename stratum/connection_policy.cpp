@@ -92,7 +92,7 @@ void ConnectionPolicy::connect_failed(const std::string& reason) {
   }
 }
 
-void ConnectionPolicy::handshake_failed(bool silent_plain) {
+void ConnectionPolicy::handshake_failed(bool silent_plain, const std::string& reason) {
   tried_ = 0;
   if (current_.redirected) {
     message_ += line("[pool] the handshake with %s failed; back to the configured servers\n", label());
@@ -100,7 +100,10 @@ void ConnectionPolicy::handshake_failed(bool silent_plain) {
     return;
   }
   const int slot = current_.slot;
-  reported_[slot] = {};  // it connected: a later failure to connect is news again
+  if (reason.empty())
+    reported_[slot] = {};  // it connected: a later failure to connect is news again
+  else
+    report(slot, reason);
   const int64_t now = clock_();
   if (silent_plain && now - last_probe_ms_[slot] >= kRepeatAfterMs) {
     // Asked at most once a minute per server: the answer does not change often.

@@ -8,7 +8,9 @@
 // - the primary (slot 0) is tried first, then the secondary; when neither
 //   connects, "connect failed on all configured endpoints; retrying in 5s";
 // - each failed connection gets one line with the reason, the same reason
-//   for the same server at most once a minute;
+//   for the same server at most once a minute; so does a handshake that
+//   failed on what the server turned out to be (a web server: "it answered
+//   with HTTP, not Stratum");
 // - a failed handshake waits 5 s; a plain server that sent nothing back is
 //   asked, at most once a minute, whether it speaks TLS;
 // - three failed attempts in a row on one server, and the other one is tried
@@ -85,8 +87,9 @@ class ConnectionPolicy {
   // The connection could not be opened; `reason` in words for the operator.
   void connect_failed(const std::string& reason);
   // It opened but the handshake failed. `silent_plain`: a plain connection
-  // on which nothing at all came back (perhaps a TLS port).
-  void handshake_failed(bool silent_plain);
+  // on which nothing at all came back (perhaps a TLS port). `reason`, when
+  // not empty: what the server turned out to be, said as a failure line is.
+  void handshake_failed(bool silent_plain, const std::string& reason = {});
   // The answer to kProbeTls.
   void tls_probed(bool speaks_tls);
   // The handshake succeeded: the session runs.

@@ -80,6 +80,14 @@ bool report_tls_server(int slot, const HandshakeSettings& settings) {
   return true;
 }
 
+// A web server (a Stratum port mistyped, or a pool's web page) answers a
+// subscribe line with an HTTP status line, or with a page and no status
+// line at all: "HTTP/1.1 400 Bad Request", "<!DOCTYPE HTML>", "<html>".
+bool answered_with_http(const char* line) {
+  while (*line == ' ' || *line == '\t') ++line;
+  return std::strncmp(line, "HTTP/", 5) == 0 || line[0] == '<';
+}
+
 // Reports a reply that could not be read; true when the handshake goes on.
 bool reply_usable(int slot, Reply r, const char* stage, const HandshakeSettings& settings) {
   switch (r) {
@@ -229,6 +237,7 @@ int do_subscribe_authorize(int slot, const char* user, const char* password,
   if (!root) {
     if (report_tls_server(slot, settings)) return 0;
     std::fprintf(stderr, "subscribe: could not parse response: %s\n", line);
+    if (settings.failure && answered_with_http(line)) *settings.failure = "it answered with HTTP, not Stratum";
     return 0;
   }
   if (!take_subscription(line, root.get(), &assigned)) return 0;

@@ -58,6 +58,10 @@ struct HandshakeSettings {
   const char* endpoint = "";
   int reply_timeout_ms = 30000;
   const std::atomic<int32_t>* stop = &g_stop;
+  // When given: on a failure the reply itself explains, what the server is
+  // in words for the connection policy's line ("it answered with HTTP, not
+  // Stratum"); left as it is otherwise.
+  std::string* failure = nullptr;
 };
 
 // Configures (when asked), subscribes and authorizes `user` with `password`

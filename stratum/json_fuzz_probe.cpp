@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "mining/job.h"
+#include "platform/paths.h"
 #include "stratum/job_parser.h"
 #include "stratum/json_reader.h"
 #include "stratum/probes.h"
@@ -18,7 +19,7 @@ constexpr uint32_t kMaxCaseBytes = 67108864;  // 64 MiB
 }  // namespace
 
 int run_json_fuzz_file(const char* path) {
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = platform::open_file(path, "rb");
   if (!f) {
     std::fprintf(stderr, "json-fuzz: cannot open %s\n", path);
     return 1;

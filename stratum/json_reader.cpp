@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mining/decimal.h"
+
 namespace stratum {
 
 namespace {
@@ -19,8 +21,8 @@ void skip_space(JsonCursor* c) {
 
 bool at(const JsonCursor* c, char ch) { return c->pos < c->end && *c->pos == ch; }
 
-// Characters a number token is made of. The run is taken whole and strtod
-// decides where the number ends, so "1.2.3" reads as 1.2 and "-" as 0.
+// Characters a number token is made of. The run is taken whole and the decimal
+// reader decides where the number ends, so "1.2.3" reads as 1.2 and "-" as 0.
 bool is_number_char(char ch) {
   return (ch >= '0' && ch <= '9') || ch == '+' || ch == '-' || ch == '.' || ch == 'e' ||
          ch == 'E';
@@ -96,7 +98,7 @@ JsonValue* parse_number(JsonCursor* c) {
   token[n] = '\0';
   JsonValue* v = new_node(J_NUM);
   if (!v) return nullptr;
-  v->num = std::strtod(token, nullptr);
+  v->num = mining::read_decimal(token);
   return v;
 }
 

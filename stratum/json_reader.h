@@ -63,7 +63,7 @@ struct JsonCursor {
 inline constexpr int32_t kJsonMaxDepth = 200;
 // Decoded bytes kept of one string; the rest of the string is read and dropped.
 inline constexpr int32_t kJsonMaxString = 4095;
-// Characters of a number token handed to strtod.
+// Characters of a number token handed to the decimal reader.
 inline constexpr int32_t kJsonMaxNumber = 63;
 
 // Parses exactly len bytes at text (no terminator needed) as one value,

@@ -267,12 +267,15 @@ void attempt(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run)
   const std::string label = endpoint_label(step.endpoint);
   std::vector<std::string> kept;
   Subscription sub;
-  if (!do_subscribe_authorize(step.slot, g_worker, g_password, &kept, &sub, handshake_settings(label, &g_stop))) {
+  std::string failure;
+  HandshakeSettings settings = handshake_settings(label, &g_stop);
+  settings.failure = &failure;
+  if (!do_subscribe_authorize(step.slot, g_worker, g_password, &kept, &sub, settings)) {
     // A TLS server closes on a plain client, or waits for a ClientHello
     // that never comes: nothing at all came back. Asking it in TLS tells.
     const bool silent_plain = !step.endpoint.tls && !net_received_anything(step.slot);
     net_close(step.slot);
-    return policy.handshake_failed(silent_plain);
+    return policy.handshake_failed(silent_plain, failure);
   }
   policy.session_started();
   mine(step, label, std::move(kept), sub, policy, run);

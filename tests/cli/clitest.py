@@ -50,6 +50,43 @@ def appdata_value(path):
 
 
 _online_files = {}
+_mount_namespace = []
+
+# The command prefixes tried, in turn, for a run in a mount namespace of its
+# own with one bind mount ("$0" over "$1"). unshare makes every mount of the
+# namespace private first, which fails in a root that is not a mount point (a
+# bare chroot); the second form leaves that step out and makes /sys, the
+# mount the bind goes into, private itself, before the bind, so that nothing
+# can propagate back out of the namespace.
+_BIND_FORMS = (
+    ["unshare", "-m", "sh", "-c", 'mount --bind "$0" "$1" && shift && exec "$@"'],
+    ["unshare", "-m", "--propagation", "unchanged", "sh", "-c",
+     'mount --make-rprivate /sys && mount --bind "$0" "$1" && shift && exec "$@"'],
+)
+
+
+def _bind_prefix():
+    """(prefix, "") for the first form of _BIND_FORMS that works here, or
+    (None, why none does). Tried once, with the bind mount the runs make."""
+    if not _mount_namespace:
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            _mount_namespace.append((None, "needs root and unshare"))
+        else:
+            online = "/sys/devices/system/cpu/online"
+            why = ""
+            for form in _BIND_FORMS:
+                try:
+                    r = subprocess.run([*form, online, online, "true"], capture_output=True, timeout=20)
+                except (OSError, subprocess.TimeoutExpired) as e:
+                    why = str(e)
+                    continue
+                if r.returncode == 0:
+                    _mount_namespace.append((form, ""))
+                    break
+                why = (r.stderr.decode(errors="replace").strip().splitlines() or [f"status {r.returncode}"])[-1]
+            else:
+                _mount_namespace.append((None, f"unshare -m refused: {why}"))
+    return _mount_namespace[0]
 
 
 def on_cpus(cmd, cpus):
@@ -58,9 +95,10 @@ def on_cpus(cmd, cpus):
         return ["taskset", "-c", cpus, *cmd]
     # Wine counts the processors the system has online, whatever the
     # affinity; a mount namespace of the run's own shows it a shorter list.
-    if os.geteuid() != 0 or not shutil.which("unshare"):
+    prefix, why = _bind_prefix()
+    if prefix is None:
         raise unittest.SkipTest("a Windows binary under Wine counts every online CPU; "
-                                "fewer need root and unshare")
+                                f"fewer need a mount namespace of the run's own ({why})")
     count = len(cpus.split(","))
     if count not in _online_files:
         fd, path = tempfile.mkstemp(prefix="vorn-online-")
@@ -68,8 +106,7 @@ def on_cpus(cmd, cpus):
         os.close(fd)
         atexit.register(os.unlink, path)
         _online_files[count] = path
-    return ["unshare", "-m", "sh", "-c", 'mount --bind "$0" /sys/devices/system/cpu/online && exec "$@"',
-            _online_files[count], *cmd]
+    return [*prefix, _online_files[count], "/sys/devices/system/cpu/online", *cmd]
 
 
 def text_lines(data):
@@ -98,12 +135,19 @@ def binary_kernels():
     return ("shani", "avx2", "sse2")
 
 
+# As run's stdin: the null device itself (/dev/null; under Wine the NUL
+# device), not an empty pipe.
+NULL_DEVICE = subprocess.DEVNULL
+
+
 def run(*args, stdin=b"", env=None, timeout=60, cwd=None):
-    """Runs the miner with args; stdin is bytes (or None to inherit nothing)."""
+    """Runs the miner with args; stdin is bytes (or None to inherit nothing,
+    or NULL_DEVICE)."""
     full_env = dict(os.environ)
     if env:
         full_env.update(env)
-    proc = subprocess.run(command(*args, env=full_env if env else None), input=stdin,
+    streams = {"stdin": stdin} if stdin is NULL_DEVICE else {"input": stdin}
+    proc = subprocess.run(command(*args, env=full_env if env else None), **streams,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=full_env, timeout=timeout,
                           cwd=cwd)
     return Result(proc.returncode, text_lines(proc.stdout), text_lines(proc.stderr))

@@ -1,8 +1,8 @@
 """Bad input on the command line and in the configuration file: a clear
 message or a defined result, never a crash or a hang."""
 import os
-import re
 import tempfile
+import re
 import unittest
 
 from clitest import WINDOWS, CliTestCase, appdata_value, binary_kernels, golden, run
@@ -111,18 +111,18 @@ class IgnoredArguments(CliTestCase):
                                   b"warning: option --threads needs a value; ignored\n" + INCOMPLETE)
 
     def test_unknown_engine_names_the_engines_and_uses_the_reference_one(self):
-        # The warning names every kernel the build has; --kernel-check lists
-        # those this CPU runs, which may be fewer (no AVX-512 here, say).
-        kernels = [line.split()[1] for line in run("--kernel-check").stdout.decode().splitlines()[:-1]]
+        # The line names every kernel compiled in; --kernel-check lists the
+        # ones this CPU runs, which may be fewer (an AVX-512 kernel on a CPU
+        # without it), in the same order.
+        runs = [line.split()[1] for line in run("--kernel-check").stdout.decode().splitlines()[:-1]]
         r = run("--engine", "avx9", "--benchmark", "--seconds", "0")
         self.assertEqual(r.status, 0, r)
-        line = r.stderr.split(b"\n")[0].decode()
-        said = re.fullmatch(r"warning: --engine avx9 is not one of fast, ref, evp, (.*); using the reference engine",
-                            line)
-        self.assertIsNotNone(said, line)
-        named = said.group(1).split(", ")
-        self.assertEqual([k for k in named if k in kernels], kernels, line)
-        self.assertLessEqual(set(named) - set(kernels), {"avx512", "shani", "avx2", "sse2", "armv8", "neon"}, line)
+        first = r.stderr.split(b"\n")[0].decode()
+        match = re.fullmatch(r"warning: --engine avx9 is not one of fast, ref, evp((?:, [a-z0-9]+)*); "
+                             r"using the reference engine", first)
+        self.assertIsNotNone(match, first)
+        compiled = [name for name in match.group(1).split(", ") if name]
+        self.assertEqual([name for name in compiled if name in runs], runs, first)
         for known in ["ref", "fast", "evp"]:
             with self.subTest(engine=known):
                 r = run("--engine", known, "--benchmark", "--seconds", "0")

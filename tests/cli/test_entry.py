@@ -1,7 +1,7 @@
 """Command-line entry: help and version, first-pass ordering, run options."""
 import unittest
 
-from clitest import CliTestCase, golden, run
+from clitest import NULL_DEVICE, CliTestCase, golden, run
 
 
 class HelpAndVersion(CliTestCase):
@@ -48,10 +48,10 @@ class RequiredOptions(CliTestCase):
         r = run("--url", "example", "--worker", "w.x")
         self.assertRun(r, 2, b"", b"--url expects host:port\n" + golden("incomplete", "stderr"))
 
-    def test_third_url_is_dropped_silently(self):
+    def test_a_later_url_is_read_as_the_primary(self):
         r = run("--url", "a:1", "--url2", "b:2", "--url", "c")
-        # c has no colon but is never examined: two endpoints are already set.
-        self.assertRun(r, 2, b"", golden("incomplete", "stderr"))
+        # A later --url replaces the primary, so c is read, and has no colon.
+        self.assertRun(r, 2, b"", b"--url expects host:port\n" + golden("incomplete", "stderr"))
 
     def test_password_without_value_is_skipped(self):
         self.assertRun(run("--worker", "w", "--password"), 2, b"",
@@ -82,6 +82,11 @@ class ThreadCount(CliTestCase):
 class NoArguments(CliTestCase):
     def test_no_arguments_without_a_terminal_prints_the_three_lines(self):
         self.assertGolden(run(stdin=b""), "no_terminal", 0)
+
+    def test_the_null_device_is_no_terminal(self):
+        # What a service or a scheduled task has; on Windows the C runtime
+        # counts NUL as a character device like a console.
+        self.assertGolden(run(stdin=NULL_DEVICE), "no_terminal", 0)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ import threading
 import time
 import unittest
 
-from clitest import (CliTestCase, command, golden, HERE, WINDOWS, appdata_value, on_cpus, text_lines,
+from clitest import (CliTestCase, command, golden, HERE, WINDOWS, appdata_value, on_cpus, run, text_lines,
                      windows_path)
 
 sys.path.insert(0, str(HERE.parent / "pool"))
@@ -397,6 +397,38 @@ class SavedConfiguration(WizardCase):
         proc = self.wizard(pool_answers(save="n"))
         self.assertIn(b"Save this configuration? [Y/n]: " + NOT_STARTED, proc.stdout)
         self.assertFalse(self.config.parent.exists())
+
+
+class NamesOutsideTheCodePage(WizardCase):
+    """User names outside the ANSI code page, common on Windows: the
+    configuration is saved to and read from exactly the directory named."""
+    NAMES = ["app_\u0416\u0430\u043d\u043d\u0430", "app_\u0141\u00f3d\u017a"]  # app_Жанна, app_Łódź
+
+    def test_the_wizard_saves_into_the_named_directory(self):
+        base = self.appdata
+        for name in self.NAMES:
+            with self.subTest(name=name):
+                self.appdata = base / name
+                self.appdata.mkdir()
+                self.config = self.appdata / "VornMiner" / "config.txt"
+                proc = self.wizard(pool_answers())
+                self.assertEqual(proc.stdout, self.expected("wizard_pool_defaults"))
+                self.assertEqual(proc.stderr, b"")
+                self.assertSaved(config_text())
+                self.assertEqual(sorted(p.name for p in base.iterdir()), sorted(self.NAMES[:self.NAMES.index(name) + 1]),
+                                 "a file went into another directory")
+
+    def test_config_option_reads_a_file_in_the_named_directory(self):
+        for name in self.NAMES:
+            with self.subTest(name=name):
+                directory = self.appdata / name
+                directory.mkdir()
+                conf = directory / "m.conf"
+                conf.write_bytes(b"host=127.0.0.1\nport=1\nthraeds=4\n")
+                shown = appdata_value(conf)
+                r = run("--config", shown)
+                self.assertEqual(r.stderr, f"error: {shown}:3: unknown key 'thraeds'\n".encode(), r)
+                self.assertEqual(r.status, 2)
 
 
 def summary(host, port, tls=False, worker="rig1"):

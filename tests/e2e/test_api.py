@@ -222,7 +222,7 @@ class ApiSettingsRefused(E2ETestCase):
                 (["--api", f"0.0.0.0:{unused_port()}"],
                  rf"^error: --api 0\.0\.0\.0:\d+ is reachable from other machines; give it a token"),
                 (["--api", "localhost:4068"], r"^error: --api expects HOST:PORT with an IP address as HOST, not 'localhost:4068'$"),
-                (["--api", "127.0.0.1:99999"], r"^error: --api expects HOST:PORT"),
+                (["--api", "127.0.0.1:99999"], r"^error: --api 127\.0\.0\.1:99999: port 99999 is not in 0-65535$"),
                 (["--api", f"127.0.0.1:{busy}"],
                  rf"^error: --api 127\.0\.0\.1:{busy}: cannot listen there \(Address already in use\)$"),
             ]

@@ -111,6 +111,26 @@ class FailureReasons(OperatorCase):
         miner.send("STOP")
         self.assertStops(miner)
 
+    def test_a_web_server_is_named_once_a_minute(self):
+        # The line the handshake always printed stays; the failure line names
+        # the server and what it is, once, however often it is tried.
+        def web_page(server, sock):
+            sock.recv(4096)
+            sock.sendall(b"<!DOCTYPE HTML>\r\n<html><body>It works</body></html>\r\n")
+            time.sleep(0.2)
+
+        server = RawServer(web_page)
+        self.addCleanup(server.stop)
+        miner = self.miner("--url", f"127.0.0.1:{server.port}", "--worker", WORKER, "--threads", "1")
+        named = r"^\[pool\] 127\.0\.0\.1:%d: it answered with HTTP, not Stratum$" % server.port
+        self.assertLine(miner, named, timeout=10)
+        self.assertLine(miner, r"^subscribe: could not parse response: <!DOCTYPE HTML>", timeout=5)
+        self.assertEventually(lambda: server.connections >= 2, "no second attempt", timeout=15)
+        time.sleep(0.5)
+        miner.send("STOP")
+        self.assertStops(miner)
+        self.assertEqual(miner.count(named), 1)
+
     def test_plain_client_against_a_tls_server(self):
         pool = self.pool(job_interval=None, tls=self.pki.localhost)
         miner = self.miner("--url", f"127.0.0.1:{pool.port}", "--worker", WORKER, "--threads", "1",

@@ -14,19 +14,21 @@ from e2e import BINARY, RUNNER, WALLET, E2ETestCase
 BITCOIN = "bc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysn4v0345"
 
 
-def engine_names(miner):
-    """The engine list the miner's warning gives: every kernel the build has,
-    checked here against those --kernel-check says this CPU runs (a subset,
-    in the same order)."""
+def engine_names(warning):
+    """The engine names an unknown-engine warning lists, when it lists every
+    kernel this CPU runs in --kernel-check's order; the kernels compiled in
+    may be more (an AVX-512 kernel on a CPU without it), so those it names
+    beyond them are taken as they stand. None when it does not."""
     out = subprocess.run([*RUNNER, BINARY, "--kernel-check"], stdout=subprocess.PIPE, timeout=60).stdout
     runs = [line.split()[1] for line in out.decode().splitlines() if line.startswith("kernel ")]
-    said = [re.fullmatch(r"warning: --engine avx9 is not one of (.*); using the reference engine", line)
-            for line in miner.lines()]
-    named = next((m.group(1) for m in said if m), "").split(", ")
-    if named[:3] != ["fast", "ref", "evp"] or [k for k in named[3:] if k in runs] != runs or \
-            not set(named[3:]) - set(runs) <= {"avx512", "shani", "avx2", "sse2", "armv8", "neon"}:
-        return ", ".join(["fast", "ref", "evp", *runs])
-    return ", ".join(named)
+    match = re.fullmatch(r"warning: --engine avx9 is not one of fast, ref, evp((?:, [a-z0-9]+)*); "
+                         r"using the reference engine", warning)
+    if not match:
+        return None
+    compiled = [name for name in match.group(1).split(", ") if name]
+    if [name for name in compiled if name in runs] != runs:
+        return None
+    return ", ".join(["fast", "ref", "evp", *compiled])
 
 
 class Warnings(E2ETestCase):
@@ -39,13 +41,14 @@ class Warnings(E2ETestCase):
         miner.send("STOP")
         self.assertStops(miner)
         warnings = [line for line in miner.lines() if line.startswith("warning: ")]
+        engine_line = next((line for line in warnings if line.startswith("warning: --engine ")), "")
         self.assertEqual(warnings, [
             "warning: unknown option --theads ignored",
             "warning: unexpected argument 2 ignored",
             "warning: -t abc is not a thread count; using 1",
             "warning: unknown option --pasword ignored",
             "warning: option --difficulty needs a value; ignored",
-            f"warning: --engine avx9 is not one of {engine_names(miner)}; using the reference engine",
+            f"warning: --engine avx9 is not one of {engine_names(engine_line)}; using the reference engine",
             f"warning: the wallet address in the worker name is a Bitcoin address, not a VornCoin one: {BITCOIN}; "
             "mining starts anyway, but check it: rewards sent to it may be lost",
         ])

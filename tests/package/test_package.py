@@ -330,7 +330,7 @@ class ManualPage(unittest.TestCase):
                         r'\{(?:"--[a-z0-9-]+"|nullptr), (?:"-[a-z]"|nullptr), (?:true|false), "([a-z_0-9]+)"')
         self.assertEqual(len(keys), 17, keys)
         environment = names_in("platform/paths_posix.cpp", r'env_value\("([A-Z_]+)"\)') | names_in(
-            "frontend/wizard.cpp", r'env_value\("([A-Z_]+)"\)')
+            "frontend/config_file.cpp", r'env_value\("([A-Z_]+)"\)')
         cases = [
             ("OPTIONS", options | engines),
             ("PROBE COMMANDS", probes),

@@ -186,6 +186,14 @@ TEST_F(ConfigFileTest, ReaderTakesLinesLiterally) {
   EXPECT_STREQ(cfg.worker, " w ");
 }
 
+TEST_F(ConfigFileTest, AByteOrderMarkAtTheStartIsSkipped) {
+  SavedConfig cfg = read_text("\xEF\xBB\xBFhost=marked.example\nport=7\n");
+  EXPECT_STREQ(cfg.host, "marked.example");
+  EXPECT_EQ(cfg.port, 7);
+  cfg = read_text("port=7\n\xEF\xBB\xBFhost=later.example\n");
+  EXPECT_STREQ(cfg.host, "") << "only the file's first bytes can be a mark";
+}
+
 TEST_F(ConfigFileTest, NumbersAreReadAsTheirDecimalPrefix) {
   struct Case {
     const char* text;

@@ -45,11 +45,26 @@ TEST_F(RunOptionsTest, UrlSplitsAtTheLastColon) {
   EXPECT_EQ(stratum::N.ep[1].port, 65535);
 }
 
-TEST_F(RunOptionsTest, FirstUrlOfEitherKindIsThePrimaryAndAThirdIsDropped) {
-  parse({"--url2", "b:2", "--url", "a:1", "--url", "c:3"});
-  ASSERT_EQ(stratum::N.ep_count, 2);
-  EXPECT_STREQ(stratum::N.ep[0].host, "b");
-  EXPECT_STREQ(stratum::N.ep[1].host, "a");
+// --url is the primary and --url2 the secondary whatever their order; a
+// later one replaces the earlier of its own kind only; a secondary alone is
+// the only server.
+TEST_F(RunOptionsTest, UrlIsThePrimaryUrl2TheSecondaryAndTheLaterOfEachWins) {
+  const struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> hosts;
+  } cases[] = {
+      {{"--url2", "b:2", "--url", "a:1"}, {"a", "b"}},
+      {{"--url2", "b:2", "--url", "a:1", "--url", "c:3"}, {"c", "b"}},
+      {{"-o", "a:1", "-o", "c:3"}, {"c"}},
+      {{"--url2", "b:2", "--url2", "d:4", "--url", "a:1"}, {"a", "d"}},
+      {{"--url2", "b:2"}, {"b"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    parse(c.args);
+    ASSERT_EQ(stratum::N.ep_count, static_cast<int>(c.hosts.size())) << c.args[1];
+    for (size_t i = 0; i < c.hosts.size(); ++i) EXPECT_EQ(stratum::N.ep[i].host, c.hosts[i]) << c.args[1];
+  }
 }
 
 // A port is checked when the option is read: one line, and the pass stops
@@ -68,8 +83,11 @@ TEST_F(RunOptionsTest, PortsOutside1To65535AreRefusedWhenRead) {
       {{"--url", "h:3333x"}, "error: --url h:3333x: port 3333x is not in 1-65535\n"},
       {{"--url", "h:"}, "error: --url h:: the port is missing\n"},
       {{"--url", "h:099999999999"}, "error: --url h:099999999999: port 099999999999 is not in 1-65535\n"},
-      {{"--api", "127.0.0.1:99999"},
-       "error: --api expects HOST:PORT with an IP address as HOST, not '127.0.0.1:99999'\n"},
+      // --api names its port and range as --url does; port 0 asks for any.
+      {{"--api", "127.0.0.1:99999"}, "error: --api 127.0.0.1:99999: port 99999 is not in 0-65535\n"},
+      {{"--api", "[::1]:8x"}, "error: --api [::1]:8x: port 8x is not in 0-65535\n"},
+      {{"--api", "127.0.0.1:0"}, ""},
+      {{"--api", "localhost:1"}, "error: --api expects HOST:PORT with an IP address as HOST, not 'localhost:1'\n"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -91,9 +109,14 @@ TEST_F(RunOptionsTest, TlsFlagsApplyAfterThePassWhateverTheOrder) {
   parse({"--tls", "--url", "a:1"});
   EXPECT_EQ(stratum::N.ep[0].tls, 1);
   SetUp();
-  parse({"--url", "a:1", "--tls2", "--url", "b:2"});
+  parse({"--url2", "b:2", "--tls2", "--url", "a:1"});
   EXPECT_EQ(stratum::N.ep[0].tls, 0);
   EXPECT_EQ(stratum::N.ep[1].tls, 1);
+  SetUp();
+  // A secondary alone takes its own TLS request into the primary's slot.
+  parse({"--tls2", "--url2", "b:2"});
+  ASSERT_EQ(stratum::N.ep_count, 1);
+  EXPECT_EQ(stratum::N.ep[0].tls, 1);
   SetUp();
   parse({"--tls2", "--url", "a:1"});  // a single endpoint: --tls2 does nothing
   EXPECT_EQ(stratum::N.ep[0].tls, 0);

@@ -1,5 +1,6 @@
 // The wallet warning at launch: one line for a mistyped address of the coin
-// and for an address of another coin, none for an account name.
+// and for an address of another coin (Bech32, mistyped Bech32 with another
+// coin's prefix, or Base58Check), none for an account name.
 #include "frontend/run_report.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,29 @@ TEST(WalletWarningTest, NamesMistypedAddressesAndOtherCoins) {
        other_coin("Litecoin", "ltc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysn3s44dy")},
       {"tltc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnxzku7w.x",
        other_coin("Litecoin testnet", "tltc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnxzku7w")},
+      // Base58Check addresses of the known coins, checksum and all.
+      {"1BvBMSEYstWetqTFn5Au4m4GFg7xJaNVN2.w1", other_coin("Bitcoin", "1BvBMSEYstWetqTFn5Au4m4GFg7xJaNVN2")},
+      {"112D2adLM3UKy4Z4giRbReR6gjWuvHUqB.w", other_coin("Bitcoin", "112D2adLM3UKy4Z4giRbReR6gjWuvHUqB")},
+      {"31h38a54tFMrR8kzBnP2241MFD2EUHtGha.w", other_coin("Bitcoin", "31h38a54tFMrR8kzBnP2241MFD2EUHtGha")},
+      {"mfWyW5fc9NUj75YAnFgoRLrjxgLDn2MMth.w",
+       other_coin("Bitcoin testnet", "mfWyW5fc9NUj75YAnFgoRLrjxgLDn2MMth")},
+      {"LKDyUEtTR1HXamkiEphisSiBJu6o3ZPE34.w", other_coin("Litecoin", "LKDyUEtTR1HXamkiEphisSiBJu6o3ZPE34")},
+      {"M7uBSTV2qNDHDe2tHfNMqhFkZucgRMpJQk.w", other_coin("Litecoin", "M7uBSTV2qNDHDe2tHfNMqhFkZucgRMpJQk")},
+      // A version byte of no known coin, a broken checksum, a short name in
+      // the alphabet: account names as far as the miner can tell.
+      {"D597kHXGdkwkryF9oGhz9Bp1ypTpD1u99Z.w", ""},
+      {"1BvBMSEYstWetqTFn5Au4m4GFg7xJaNVN3.w1", ""},
+      {"12345.w", ""},
+      // Another coin's Bech32 prefix whose checksum fails.
+      {"ltc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysn3s44dx.x",
+       "warning: the wallet address in the worker name looks like a Litecoin address with a bad checksum, not a "
+       "VornCoin one: ltc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysn3s44dx" +
+           std::string(kTail)},
+      {"BC1QQQQSYQCYQ5RQWZQFPG9SCRGWPUGPZYSN4V0346",
+       "warning: the wallet address in the worker name looks like a Bitcoin address with a bad checksum, not a "
+       "VornCoin one: BC1QQQQSYQCYQ5RQWZQFPG9SCRGWPUGPZYSN4V0346" +
+           std::string(kTail)},
+      {"ltc1short.x", ""},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();

@@ -147,8 +147,8 @@ TEST(ShortOptions, AreTheirLongForms) {
   stratum::N.ep_count = 0;
   CommandLine line;
   const RunOptions o = line.parse({"-o", "a:1", "-o", "b:2", "-u", "wallet.rig", "-p", "pw", "-t", "3"});
-  EXPECT_EQ(stratum::N.ep_count, 2);
-  EXPECT_STREQ(stratum::N.ep[1].host, "b");
+  EXPECT_EQ(stratum::N.ep_count, 1) << "-o is --url: the later one is the primary";
+  EXPECT_STREQ(stratum::N.ep[0].host, "b");
   EXPECT_STREQ(stratum::g_worker, "wallet.rig");
   EXPECT_STREQ(stratum::g_password, "pw");
   EXPECT_EQ(o.threads, 3);

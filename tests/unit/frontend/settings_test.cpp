@@ -240,15 +240,97 @@ TEST_F(SettingsTest, ConfigFileSitsWhereItStandsOnTheCommandLine) {
   }
   EXPECT_EQ(stratum::N.ep[0].tls, 1) << "a file without tls keeps --tls";
 
-  // The file's two servers give way to the command line's as a whole.
+  // Each server is a setting of its own: --url and host the primary, --url2
+  // and host2 the secondary, the later one winning for that server only (the
+  // service wrapper passes --config first and VORNMINER_URL2 after it).
   const std::string two = write("two.conf", "host=a.example\nport=1\nhost2=b.example\nport2=2\n");
-  parse({"--config", two, "--url", "c.example:3"});
-  ASSERT_EQ(stratum::N.ep_count, 1);
-  EXPECT_STREQ(stratum::N.ep[0].host, "c.example");
-  parse({"--url", "c.example:3", "--url", "d.example:4", "--config", two});
-  ASSERT_EQ(stratum::N.ep_count, 2);
-  EXPECT_STREQ(stratum::N.ep[0].host, "a.example");
-  EXPECT_STREQ(stratum::N.ep[1].host, "b.example");
+  const std::string one = write("one.conf", "host=a.example\nport=1\n");
+  const struct ServerCase {
+    std::vector<std::string> args;
+    std::vector<std::string> hosts;
+  } server_cases[] = {
+      {{"--config", two, "--url", "c.example:3"}, {"c.example", "b.example"}},
+      {{"--config", two, "--url2", "c.example:3"}, {"a.example", "c.example"}},
+      {{"--config", one, "--url2", "c.example:3"}, {"a.example", "c.example"}},
+      {{"--url2", "c.example:3", "--config", one}, {"a.example", "c.example"}},
+      {{"--url", "c.example:3", "--url2", "d.example:4", "--config", two}, {"a.example", "b.example"}},
+      {{"--url", "c.example:3", "--config", one}, {"a.example"}},
+  };
+  for (const ServerCase& c : server_cases) {
+    parse(c.args);
+    ASSERT_EQ(stratum::N.ep_count, static_cast<int>(c.hosts.size())) << c.args[0] << " " << c.args[1];
+    for (size_t i = 0; i < c.hosts.size(); ++i)
+      EXPECT_EQ(stratum::N.ep[i].host, c.hosts[i]) << c.args[0] << " " << c.args[1] << " " << c.args[2];
+  }
+}
+
+// A --config file is written by hand: blanks around keys and values, comment
+// lines and the byte-order mark an editor writes are not part of any key.
+TEST_F(SettingsTest, HandWrittenConfigFileTakesBlanksCommentsAndAByteOrderMark) {
+  const struct Case {
+    std::string text;
+    const char* host;
+    int threads;
+  } cases[] = {
+      {"host = 127.0.0.1\nport=1\n", "127.0.0.1", 0},
+      {"\thost\t=\t127.0.0.2 \t\nport = 1\n", "127.0.0.2", 0},
+      {"#threads=4\n; threads=5\n   # host=b\nhost=127.0.0.3\nport=1\n", "127.0.0.3", 0},
+      {"\xEF\xBB\xBFhost=127.0.0.4\r\nport=1\r\nthreads = 2\r\n", "127.0.0.4", 2},
+      {"\xEF\xBB\xBF# a comment first\nhost=127.0.0.5\nport=1\n", "127.0.0.5", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string file = write("hand.conf", c.text);
+    testing::internal::CaptureStderr();
+    const RunOptions o = parse({"--config", file, "--worker", "w"});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(o.refused) << c.text << said;
+    ASSERT_GE(stratum::N.ep_count, 1) << c.text;
+    EXPECT_STREQ(stratum::N.ep[0].host, c.host) << c.text;
+    EXPECT_EQ(stratum::N.ep[0].port, 1) << c.text;
+    if (c.threads) {
+      EXPECT_EQ(o.threads, c.threads) << c.text;
+    }
+  }
+}
+
+TEST_F(SettingsTest, ABadThreadCountInAFileQuotesTheTextGiven) {
+  for (const auto& [value, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"abc", "'abc'"}, {"0", "'0'"}, {" 4x ", "'4x'"}, {"", "''"}}) {
+    const std::string file = write("t.conf", "host=h\nport=1\nthreads=" + value + "\n");
+    testing::internal::CaptureStderr();
+    const RunOptions o = parse({"--config", file});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+              "warning: " + file + ":3: threads " + shown + " is not a thread count; using " +
+                  std::to_string(o.threads) + "\n")
+        << value;
+  }
+}
+
+TEST_F(SettingsTest, AWalletWithoutAWorkerLineMinesAsTheDefaultWorker) {
+  const std::string file = write("w.conf", "host=h\nport=1\nwallet=vrc1wallet\n");
+  parse({"--config", file});
+  EXPECT_EQ(std::string(stratum::g_worker), "vrc1wallet." + default_worker_name());
+  EXPECT_FALSE(default_worker_name().empty());
+  const std::string named = write("n.conf", "host=h\nport=1\nwallet=vrc1wallet\nworker=rig7\n");
+  parse({"--config", named});
+  EXPECT_STREQ(stratum::g_worker, "vrc1wallet.rig7");
+}
+
+// The names other miners use: --user, --pass and -c for --worker, --password
+// and --config, also as --user=W.
+TEST_F(SettingsTest, OtherMinersOptionNamesAreAliases) {
+  const std::string file = write("c.conf", "host=h\nport=1\n");
+  RunOptions o = parse({"-c", file, "--user", "wal.w1", "--pass", "secret"});
+  EXPECT_FALSE(o.refused);
+  EXPECT_EQ(stratum::N.ep_count, 1);
+  EXPECT_STREQ(stratum::g_worker, "wal.w1");
+  EXPECT_STREQ(stratum::g_password, "secret");
+  o = parse({"--user=wal.w2", "--pass=p2", "--url", "h:1"});
+  EXPECT_STREQ(stratum::g_worker, "wal.w2");
+  EXPECT_STREQ(stratum::g_password, "p2");
+  const char* inline_value = nullptr;
+  EXPECT_EQ(setting_for_argument("-c=x", &inline_value), nullptr) << "a short name takes no =value";
 }
 
 TEST_F(SettingsTest, ConfigFileRefusalsNameTheFileTheLineAndTheKey) {

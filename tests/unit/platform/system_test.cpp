@@ -17,6 +17,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "platform/clock.h"
 #include "platform/cpu.h"
 #include "platform/paths.h"
@@ -81,17 +85,56 @@ TEST(Cpu, CountIsAtLeastOneAndNoMoreThanTheMachineHas) {
   }
 }
 
-TEST(Threads, PinningToTheFirstProcessorSucceedsAndANegativeOneIsRefused) {
-  bool pinned = false;
-  bool negative = true;
-  // On a thread of its own, so the test runner's thread stays where it was.
-  std::thread t([&] {
-    pinned = pin_current_thread(0);
-    negative = pin_current_thread(-1);
-  });
-  t.join();
-  EXPECT_TRUE(pinned);
-  EXPECT_FALSE(negative);
+TEST(Cpu, TheAllowedSetIsAscendingAndAsLargeAsTheCount) {
+  const std::vector<int> cpus = allowed_cpus();
+  ASSERT_FALSE(cpus.empty());
+  for (size_t i = 1; i < cpus.size(); ++i) EXPECT_LT(cpus[i - 1], cpus[i]);
+  EXPECT_GE(static_cast<int>(cpus.size()), logical_cpu_count());
+  const int n = static_cast<int>(cpus.size());
+  // Indexes wrap round the set: under taskset -c 12,13 index 0 is CPU 12.
+  for (int index : {0, 1, n - 1, n, 2 * n + 1})
+    EXPECT_EQ(allowed_cpu(index), cpus[static_cast<size_t>(index % n)]) << "index " << index;
+  EXPECT_EQ(allowed_cpu(-1), -1);
+}
+
+#if defined(__linux__)
+// The CPUs the calling thread may run on now, straight from the scheduler.
+std::vector<int> thread_cpus() {
+  std::vector<int> cpus;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0)
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  return cpus;
+}
+#endif
+
+// Every index pins, to a CPU of the process's own set (the first processor of
+// the machine may lie outside it); a negative one is refused.
+TEST(Threads, PinningStaysInsideTheProcessSetAndANegativeIndexIsRefused) {
+  const std::vector<int> cpus = allowed_cpus();
+  ASSERT_FALSE(cpus.empty());
+  const int n = static_cast<int>(cpus.size());
+  for (int index : {0, 1, n}) {
+    bool pinned = false;
+    bool negative = true;
+    std::vector<int> after;
+    // On a thread of its own, so the test runner's thread stays where it was.
+    std::thread t([&] {
+      pinned = pin_current_thread(index);
+      negative = pin_current_thread(-1);
+#if defined(__linux__)
+      after = thread_cpus();
+#endif
+    });
+    t.join();
+    EXPECT_TRUE(pinned) << "index " << index;
+    EXPECT_FALSE(negative);
+#if defined(__linux__)
+    EXPECT_EQ(after, std::vector<int>{cpus[static_cast<size_t>(index % n)]}) << "index " << index;
+#endif
+  }
 }
 
 int g_exit_order[3];

@@ -25,7 +25,7 @@ constexpr int kPrimaryCheckS = 300;
 struct Op {
   enum Kind { kNext, kConnectFailed, kHandshakeFailed, kProbed, kStarted, kEnded, kDue, kAdvance };
   Kind kind = kNext;
-  std::string want;     // kNext: the step as text; kConnectFailed: the reason
+  std::string want;     // kNext: the step as text; kConnectFailed, kHandshakeFailed: the reason
   std::string message;  // kNext: what it says first
   bool flag = false;    // kHandshakeFailed: silent plain; kProbed: speaks TLS; kEnded: got a reply; kDue: expected
   SessionEnd end = SessionEnd::kClosed;
@@ -43,7 +43,9 @@ Op op(Op::Kind kind, std::string want = "", std::string message = "", bool flag 
 }
 Op next(std::string want, std::string message = "") { return op(Op::kNext, std::move(want), std::move(message)); }
 Op refused(std::string reason = "connection refused") { return op(Op::kConnectFailed, std::move(reason)); }
-Op handshake_failed(bool silent_plain = false) { return op(Op::kHandshakeFailed, "", "", silent_plain); }
+Op handshake_failed(bool silent_plain = false, std::string reason = "") {
+  return op(Op::kHandshakeFailed, std::move(reason), "", silent_plain);
+}
 Op probed(bool speaks_tls) { return op(Op::kProbed, "", "", speaks_tls); }
 Op started() { return op(Op::kStarted); }
 Op ended(SessionEnd end, bool got_reply = false) {
@@ -93,6 +95,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::string kAllFailed = "connect failed on all configured endpoints; retrying in 5s\n";
 const std::string kDrop = "disconnected; reconnecting...\n";
+const std::string kHttp = "it answered with HTTP, not Stratum";
 const std::string kPrimaryHandshakes = "[pool] p:1 failed the handshake 3 times in a row; trying s:2\n";
 const std::string kPrimarySessions =
     "[pool] p:1 failed 3 times in a row (a failed handshake, or no reply to a share before it stopped reading or "
@@ -214,6 +217,12 @@ const Case kCases[] = {
          std::vector<Op>{started(), redirected_to("r", 9, 1),
                          next("wait 1", "[pool] s:2 asked to reconnect: connecting to r:9 in 1 s\n"),
                          next("connect 1 r:9 redirected"), started(), advance(kPrimaryCheckS * 1000), due(false)}},
+    {"AWebServerIsNamedOnceAMinute", 1,
+     {next("connect 0 p:1"), handshake_failed(false, kHttp), next("wait 5", "[pool] p:1: " + kHttp + "\n"),
+      next("connect 0 p:1"), handshake_failed(false, kHttp), next("wait 5"), next("connect 0 p:1"), refused(),
+      next("wait 5", "[pool] p:1: connection refused\n" + kAllFailed), next("connect 0 p:1"),
+      handshake_failed(false, kHttp), next("wait 5", "[pool] p:1: " + kHttp + "\n"), next("connect 0 p:1"),
+      advance(60000), handshake_failed(false, kHttp), next("wait 5", "[pool] p:1: " + kHttp + "\n")}},
     {"ASilentPlainServerIsAskedAboutTlsOnceAMinute", 2,
      {next("connect 0 p:1"), handshake_failed(true), next("probe 0 p:1"), probed(true),
       next("wait 5", "[pool] p:1: this server speaks TLS: add --tls (or write the server as stratum+ssl://p:1)\n"),
@@ -240,7 +249,7 @@ class ConnectionPolicyTest : public ::testing::TestWithParam<Case> {
           policy.connect_failed(o.want);
           break;
         case Op::kHandshakeFailed:
-          policy.handshake_failed(o.flag);
+          policy.handshake_failed(o.flag, o.want);
           break;
         case Op::kProbed:
           policy.tls_probed(o.flag);
