@@ -162,7 +162,15 @@ class SoloLink final : public stratum::NodeLink {
 
   NetEnd submit(const mining::FoundShare& share) override;
 
+  void say_stale() {
+    if (stale_)
+      std::fprintf(stderr, "[node] %s: %" PRIu64 " block(s) found on a tip the node has left were dropped\n",
+                   label_.c_str(), stale_);
+    stale_ = 0;
+  }
+
   void stop() override {
+    say_stale();
     // Every wait of the long-poll thread looks at the flag at least once a
     // second, so the join is quick.
     poll_stop_.store(1);
@@ -199,6 +207,7 @@ class SoloLink final : public stratum::NodeLink {
   uint32_t next_job_ = 0;
 
   // Session thread only.
+  uint64_t stale_ = 0;
   std::set<std::string> sent_;
   std::deque<std::string> sent_order_;
 };
@@ -337,7 +346,7 @@ NetEnd SoloLink::submit(const mining::FoundShare& share) {
     return NetEnd::kOk;
   }
   if (!tip_is(k.tmpl->prev)) {
-    say(label_, "a block found on the previous tip was dropped: the chain has moved on");
+    ++stale_;  // said with the next verdict: on an easy target there are many
     return NetEnd::kOk;
   }
   mining::Job job = k.job;
@@ -367,6 +376,7 @@ NetEnd SoloLink::submit(const mining::FoundShare& share) {
   mining::bytes_to_hex(block.data(), block.size(), params.data() + at);  // its terminator lands on the string's own
   params += "\"]";
   const RpcResult r = rpc_call(main_, "submitblock", params, call_timeout_ms());
+  say_stale();
   switch (r.kind) {
     case RpcResult::kOk:
       answered_.store(true);
@@ -389,7 +399,10 @@ NetEnd SoloLink::submit(const mining::FoundShare& share) {
     case RpcResult::kAuth:
     case RpcResult::kTransport:
     case RpcResult::kBadReply:
-      say(label_, failure_words("submitblock", r) + "; the block " + hash + " is not sent again");
+      if (r.end == CallEnd::kStopped)
+        say(label_, "stopped before the node answered the block " + hash);
+      else
+        say(label_, failure_words("submitblock", r) + "; the block " + hash + " is not sent again");
       return NetEnd::kClosed;
   }
   // The next work at once: the block (taken or not) is behind us.

@@ -107,6 +107,11 @@ class Node:
             daemon_threads = True
             allow_reuse_address = True
 
+            def handle_error(self, request, client_address):
+                # A miner that hung up on a held long poll, or on a reply.
+                if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+                    super().handle_error(request, client_address)
+
         self._server_class, self._handler = Server, Handler
         self._server = None
         self.port = None
