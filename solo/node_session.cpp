@@ -200,10 +200,12 @@ class SoloLink final : public stratum::NodeLink {
   std::thread poller_;
   std::atomic<bool> answered_{false};
 
-  std::mutex lock_;  // the kept templates, the tip, the job counter
+  std::mutex publish_lock_;
+  std::mutex lock_;  // the kept templates, the tip and its height, the job counter
   std::deque<Kept> kept_;
   uint8_t tip_[32] = {};
   bool has_tip_ = false;
+  int64_t height_ = 0;
   uint32_t next_job_ = 0;
 
   // Session thread only.
@@ -213,11 +215,17 @@ class SoloLink final : public stratum::NodeLink {
 };
 
 void SoloLink::publish(const std::shared_ptr<const BlockTemplate>& t) {
+  // The long-poll thread and the session thread (after a block) both
+  // publish; one at a time, and never a template older than the tip in
+  // force (a reply that was on its way when the chain moved on).
+  std::lock_guard<std::mutex> one_at_a_time(publish_lock_);
   const Coinbase cb = build_coinbase(*t, payout_, text_);
   Kept k;
   bool new_tip = false;
   {
     std::lock_guard<std::mutex> guard(lock_);
+    if (has_tip_ && t->height < height_) return;
+    height_ = t->height;
     char id[16];
     std::snprintf(id, sizeof id, "%x", ++next_job_);
     k.id = id;
