@@ -6,10 +6,11 @@ import sys
 import time
 import unittest
 
-from e2e import TIMEOUT_SCALE, E2ETestCase, unused_port
+from e2e import WINDOWS, E2ETestCase, unused_port, windows_path
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "node"))
 
+import certs  # noqa: E402  (tests/pool is on the path once e2e is imported)
 import nodechain  # noqa: E402
 from vornnode import BAD_TEMPLATES, Node  # noqa: E402
 
@@ -18,6 +19,11 @@ from vornnode import BAD_TEMPLATES, Node  # noqa: E402
 EASY = 0x1F00FFFF
 # Difficulty 1: no block is found within a test.
 HARD = 0x1D00FFFF
+
+
+def cookie_argument(node):
+    """The node's cookie file as the binary under test names it."""
+    return windows_path(node.cookie_file) if WINDOWS else node.cookie_file
 
 
 def address(hrp, version, size, fill=1):
@@ -38,7 +44,7 @@ class SoloMining(E2ETestCase):
 
     def solo(self, node, *extra, worker=None, threads=2):
         worker = worker or node.address + ".rig1"
-        return self.miner("--url", node.url, "--rpc-cookie", node.cookie_file, "--worker", worker,
+        return self.miner("--url", node.url, "--rpc-cookie", cookie_argument(node), "--worker", worker,
                           "--threads", str(threads), *extra)
 
     def assertBlocksClean(self, node):
@@ -128,7 +134,7 @@ class SoloMining(E2ETestCase):
         node = Node(address=P2WPKH, bits=EASY)
         self.addCleanup(node.stop)
         miner = self.miner("--url", f"http://127.0.0.1:{node_port}", "--url2", f"127.0.0.1:{pool.port}",
-                           "--rpc-cookie", node.cookie_file, "--worker", P2WPKH + ".rig1", "--threads", "1",
+                           "--rpc-cookie", cookie_argument(node), "--worker", P2WPKH + ".rig1", "--threads", "1",
                            "--primary-check", "2")
         self.assertLine(miner, r"^connected to 127\.0\.0\.1:%d, worker=" % pool.port, timeout=30)
         self.assertEventually(lambda: pool.stats.verified >= 1, "a share on the pool", timeout=40)
@@ -141,6 +147,30 @@ class SoloMining(E2ETestCase):
         self.assertBlocksClean(node)
 
 
+class SoloOverTls(certs.PkiFixture, E2ETestCase):
+    def test_https_mines_only_over_a_verified_connection(self):
+        node = Node(address=P2WPKH, bits=EASY, tls=self.pki.ip).start()
+        self.addCleanup(node.stop)
+        miner = self.miner("--url", node.url, "--tls-ca", self.pki.ca_cert, "--rpc-cookie", cookie_argument(node),
+                           "--worker", P2WPKH + ".rig1", "--threads", "1")
+        self.assertLine(miner, r"^\[start\] primary server: 127\.0\.0\.1:%d \(node JSON-RPC, TLS\)$" % node.port)
+        self.assertLine(miner, r"^connected to node 127\.0\.0\.1:%d \(TLS\), solo mining$" % node.port)
+        self.assertEventually(lambda: node.accepted() >= 1, "a block over TLS", timeout=30)
+        miner.send("STOP")
+        self.assertStops(miner)
+        self.assertEqual(node.problems(), [])
+
+    def test_an_unverified_node_is_never_used(self):
+        node = Node(address=P2WPKH, bits=EASY, tls=self.pki.self_signed).start()
+        self.addCleanup(node.stop)
+        miner = self.miner("--url", node.url, "--tls-ca", self.pki.ca_cert, "--rpc-cookie", cookie_argument(node),
+                           "--worker", P2WPKH + ".rig1", "--threads", "1")
+        self.assertLine(miner, r"^connect failed on all configured endpoints; retrying in 5s$", timeout=20)
+        miner.send("STOP")
+        self.assertStops(miner)
+        self.assertEqual(node.calls(), [], "a call over an unverified connection")
+
+
 class NodeFaults(E2ETestCase):
     def node(self, **kwargs):
         n = Node(**kwargs).start()
@@ -148,7 +178,7 @@ class NodeFaults(E2ETestCase):
         return n
 
     def solo(self, node, *extra, worker=None):
-        return self.miner("--url", node.url, "--rpc-cookie", node.cookie_file, "--worker",
+        return self.miner("--url", node.url, "--rpc-cookie", cookie_argument(node), "--worker",
                           worker or node.address + ".rig1", "--threads", "1", *extra)
 
     def test_a_node_that_is_not_ready_is_waited_for(self):

@@ -31,6 +31,7 @@ import random
 import secrets
 import socket
 import socketserver
+import ssl
 import struct
 import sys
 import tempfile
@@ -70,8 +71,12 @@ class Submitted:
 
 class Node:
     def __init__(self, *, address: str, chain: str = "regtest", bits: int = 0x1F00FFFF, height: int = 100,
-                 transactions: int = 6, user: str | None = None, password: str | None = None, seed: int = 7):
+                 transactions: int = 6, user: str | None = None, password: str | None = None, seed: int = 7,
+                 tls=None):
+        """tls: a certificate and key (tests/pool/certs.py's CertPair) to
+        serve https:// with."""
         self.address = address
+        self.tls = tls
         self.chain = chain
         self.bits = bits
         self.payout = nodechain.payout_script(address)
@@ -109,7 +114,7 @@ class Node:
 
             def handle_error(self, request, client_address):
                 # A miner that hung up on a held long poll, or on a reply.
-                if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+                if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError, ssl.SSLError)):
                     super().handle_error(request, client_address)
 
         self._server_class, self._handler = Server, Handler
@@ -121,6 +126,10 @@ class Node:
     def start(self, port: int = 0):
         self._server = self._server_class(("127.0.0.1", port), self._handler)
         self.port = self._server.server_address[1]
+        if self.tls:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(self.tls.cert, self.tls.key)
+            self._server.socket = context.wrap_socket(self._server.socket, server_side=True)
         threading.Thread(target=self._server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
         return self
 
@@ -149,7 +158,7 @@ class Node:
 
     @property
     def url(self):
-        return f"http://127.0.0.1:{self.port}"
+        return f"{'https' if self.tls else 'http'}://127.0.0.1:{self.port}"
 
     def rotate_cookie(self):
         self.cookie = "__cookie__:" + secrets.token_hex(32)
