@@ -197,7 +197,7 @@ bool read_template(const JsonValue* t, BlockTemplate* out, std::string* why) {
     const JsonValue* fee = member(tx, "fee");
     int64_t fee_value = -1;
     if (fee && !whole(fee, 0, 21e14, &fee_value)) return fail(why, which + ": fee is not a whole number");
-    if (data->count >= stratum::kJsonMaxString) {
+    if (data->count >= kMaxReplyString) {
       // Too long for the reader to keep whole: this one and all after it
       // stay out (a later one may spend it), their fees off the reward.
       for (int32_t k = i; k < txs->count; ++k) {
@@ -238,7 +238,7 @@ bool read_template(const JsonValue* t, BlockTemplate* out, std::string* why) {
 
 bool read_template_text(const char* text, size_t len, BlockTemplate* out, std::string* why) {
   if (len > kMaxReplyBody) return fail(why, "the reply is too long");
-  const stratum::JsonTree tree = stratum::json_parse_tree(text, static_cast<uint32_t>(len));
+  const stratum::JsonTree tree = stratum::json_parse_tree(text, static_cast<uint32_t>(len), kMaxReplyString);
   if (!tree) return fail(why, "not JSON");
   const JsonValue* result = member(tree.get(), "result");
   return read_template(result ? result : tree.get(), out, why);

@@ -38,9 +38,9 @@ struct BlockTemplate {
   bool segwit = false;        // the segwit rule is active: commitment and witness go in
   std::string longpollid;     // empty when the node offers no long poll
   std::vector<TemplateTx> txs;
-  // Transactions left out because their data was too long for the JSON
-  // reader (with the ones after them, which may depend on them); their fees
-  // are already taken off coinbase_value.
+  // Transactions left out because their data was longer than the reply's
+  // string limit (kMaxReplyString), with the ones after them, which may
+  // depend on them; their fees are already taken off coinbase_value.
   size_t left_out = 0;
 };
 

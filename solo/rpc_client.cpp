@@ -281,7 +281,7 @@ RpcResult rpc_call(RpcClient& client, const char* method, const std::string& par
     return r;
   }
   r.kind = RpcResult::kBadReply;
-  r.tree = stratum::json_parse_tree(reply.body.data(), static_cast<uint32_t>(reply.body.size()));
+  r.tree = stratum::json_parse_tree(reply.body.data(), static_cast<uint32_t>(reply.body.size()), kMaxReplyString);
   if (!r.tree || r.tree->type != stratum::J_OBJ) {
     r.why = "HTTP " + std::to_string(reply.status) + " without a JSON-RPC reply";
     return r;

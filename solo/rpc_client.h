@@ -28,6 +28,9 @@ extern NodeSettings g_node_settings;
 // The largest reply body taken from a node: a full template of a 4 MB-weight
 // block in hex is well under it.
 inline constexpr size_t kMaxReplyBody = 32u << 20;
+// Decoded bytes kept of one JSON string of a reply: a transaction's data in
+// hex (a transaction is at most 4 MB).
+inline constexpr int32_t kMaxReplyString = 8 << 20;
 // Header lines of one reply.
 inline constexpr int kMaxHeaderLines = 100;
 

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "solo/rpc_client.h"
 #include "template_fixture.h"
 
 namespace solo {
@@ -85,9 +86,35 @@ TEST_P(BadTemplate, IsRefusedWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(Fields, BadTemplate, ::testing::ValuesIn(kBad));
 
+TEST(BlockTemplate, TransactionsLongerThanAStratumLineAreReadWhole) {
+  // A transaction of 30 000 bytes: its data far past the 4095 bytes the
+  // reader keeps of a Stratum string.
+  std::string big = solo_test::kLegacyTx;
+  const std::string script_len = "6a";  // the scriptSig's length byte (106) in the fixture
+  ASSERT_EQ(big.substr(82, 2), script_len);
+  // One output with a 29 700-byte script instead of the fixture's outputs.
+  std::string tx = big.substr(0, 84 + 2 * 106 + 8) + "01" + "0000000000000000" + "fd0474" +
+                   std::string(2 * 29700, 'a') + "00000000";
+  std::vector<uint8_t> raw(tx.size() / 2);
+  ASSERT_TRUE(hex_bytes(tx.data(), tx.size(), raw.data(), raw.size()));
+  uint8_t txid[32], wtxid[32];
+  bool witness = true;
+  ASSERT_TRUE(transaction_ids(raw.data(), raw.size(), txid, wtxid, &witness));
+  char hex[65];
+  for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", txid[31 - i]);
+  std::string text = template_text(solo_test::kLegacyTx, tx);
+  for (int k = 0; k < 2; ++k) text.replace(text.find(solo_test::kLegacyTxid), 64, hex);
+  BlockTemplate t;
+  std::string why;
+  ASSERT_TRUE(read_template_text(text.data(), text.size(), &t, &why)) << why;
+  ASSERT_EQ(t.txs.size(), 2u);
+  EXPECT_EQ(t.txs[0].data.size(), raw.size());
+  EXPECT_EQ(t.left_out, 0u);
+}
+
 TEST(BlockTemplate, ATransactionTooLongToReadLeavesItAndTheRestOutWithTheirFees) {
-  // The first transaction's data past what the reader keeps of a string.
-  const std::string text = template_text(solo_test::kLegacyTx, std::string(9000, 'a'));
+  // The first transaction's data past what a reply's string may hold.
+  const std::string text = template_text(solo_test::kLegacyTx, std::string(kMaxReplyString + 2, 'a'));
   BlockTemplate t;
   std::string why;
   ASSERT_TRUE(read_template_text(text.data(), text.size(), &t, &why)) << why;
