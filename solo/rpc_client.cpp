@@ -186,7 +186,13 @@ CallEnd read_http_reply(int slot, int timeout_ms, const std::atomic<int32_t>& st
   out->body.clear();
   if (chunked) return read_chunked(slot, deadline, stop, &out->body, why);
   if (length < 0) {
-    // No length: the body runs to the end of the connection; not kept.
+    // A refusal (401 and the like) may come without a body or its length:
+    // it is taken as empty, on a connection that is not used again. A
+    // result without a length is not taken.
+    if (status != 200) {
+      *keep_alive = false;
+      return CallEnd::kOk;
+    }
     *why = "a reply without Content-Length";
     return CallEnd::kLost;
   }
