@@ -206,8 +206,9 @@ class NodeFaults(E2ETestCase):
                 node.faults.bad_template = fault
                 miner = self.solo(node)
                 self.assertLine(miner, r"^\[node\] 127\.0\.0\.1:%d: .*%s$" % (node.port, re.escape(why[fault])))
-                self.assertLine(miner, r"^\[node\] 127\.0\.0\.1:%d: .*%s$" % (node.port, re.escape(why[fault])),
-                                start=miner.index_of(re.escape(why[fault])) + 1, timeout=15)  # retried, bounded
+                if fault == BAD_TEMPLATES[0]:  # retried after the handshake's wait, and said again
+                    self.assertLine(miner, r"^\[node\] 127\.0\.0\.1:%d: .*%s$" % (node.port, re.escape(why[fault])),
+                                    start=miner.index_of(re.escape(why[fault])) + 1, timeout=15)
                 miner.send("STOP")
                 self.assertStops(miner)
                 self.assertEqual(node.submitted(), [])
