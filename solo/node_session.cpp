@@ -155,6 +155,10 @@ class SoloLink final : public stratum::NodeLink {
     std::fprintf(stderr, "[node] %s: template height=%" PRId64 " transactions=%zu reward=%" PRId64 " target=%s%s\n",
                  label_.c_str(), t.height, t.txs.size(), t.coinbase_value, target,
                  t.longpollid.empty() ? " (no long poll: asking every 5 s)" : "");
+    const Coinbase cb = build_coinbase(t, payout_, text_);
+    if (cb.text_kept < text_.size())
+      std::fprintf(stderr, "[node] %s: the coinbase text is cut to its first %zu bytes (of %zu): the coinbase "
+                   "script holds 100\n", label_.c_str(), cb.text_kept, text_.size());
     publish(first_);
     poll_stop_.store(0);
     poller_ = std::thread([this] { watch(); });

@@ -66,9 +66,21 @@ class SoloMining(E2ETestCase):
                 self.assertBlocksClean(node)
                 first = next(s for s in node.submitted() if s.verdict == "accepted")
                 self.assertIn(b"rig1 home solo", first.script_sig)
+                self.assertEqual(miner.count(r"coinbase text is cut"), 0)
                 if addr.startswith("bcrt"):
                     self.assertEqual(miner.count(r"^warning: the wallet address in the worker name is a Bitcoin "
                                                  r"regtest address"), 1)
+
+    def test_a_long_coinbase_text_is_cut_to_the_script_limit(self):
+        node = self.node(address=P2WPKH, bits=EASY)
+        miner = self.solo(node, "--coinbase-text", "x" * 150)
+        self.assertLine(miner, r"^\[node\] 127\.0\.0\.1:%d: the coinbase text is cut to its first 75 bytes \(of "
+                        r"155\): the coinbase script holds 100$" % node.port)
+        self.assertEventually(lambda: node.accepted() >= 1, "an accepted block", timeout=30)
+        miner.send("STOP")
+        self.assertStops(miner)
+        self.assertBlocksClean(node)
+        self.assertLessEqual(max(len(s.script_sig) for s in node.submitted() if s.verdict == "accepted"), 100)
 
     def test_user_and_password_and_refused_credentials(self):
         node = self.node(address=P2WPKH, bits=EASY, user="alice", password="s3cret pw")
