@@ -135,16 +135,25 @@ const char* other_coin_of_hrp(const char* hrp) {
   return nullptr;
 }
 
+namespace {
+
+// bech32_decode, with the refusal line when the text does not decode.
+int decode_or_say(const char* addr, char* hrp, uint8_t* values, size_t* count, char* err) {
+  const int kind = bech32_decode(addr, hrp, values, count);
+  if (kind == kNotDecodable)
+    std::snprintf(err, kAddressErrorSize,
+                  "not a valid Bech32/Bech32m string (bad characters, separator, or checksum)");
+  return kind;
+}
+
+}  // namespace
+
 int validate_vrc_address(const char* addr, int require_mainnet, char* err) {
   char hrp[kHrpBufferSize];
   uint8_t values[kMaxDataValues];
   size_t count = 0;
-  const int kind = bech32_decode(addr, hrp, values, &count);
-  if (kind == kNotDecodable) {
-    std::snprintf(err, kAddressErrorSize,
-                  "not a valid Bech32/Bech32m string (bad characters, separator, or checksum)");
-    return kAddressNotBech32;
-  }
+  const int kind = decode_or_say(addr, hrp, values, &count, err);
+  if (kind == kNotDecodable) return kAddressNotBech32;
 
   const bool mainnet = std::strcmp(hrp, "vrc") == 0;
   const bool testnet = std::strcmp(hrp, "tvrc") == 0;
@@ -159,6 +168,10 @@ int validate_vrc_address(const char* addr, int require_mainnet, char* err) {
     return kAddressWrongPrefix;
   }
 
+  return witness_program_of(values, count, kind, nullptr, err);
+}
+
+int witness_program_of(const uint8_t* values, size_t count, int kind, WitnessProgram* out, char* err) {
   if (count == 0) {
     std::snprintf(err, kAddressErrorSize, "empty address payload");
     return kAddressBadProgram;
@@ -169,18 +182,18 @@ int validate_vrc_address(const char* addr, int require_mainnet, char* err) {
     return kAddressBadVersion;
   }
 
-  // 5-to-8-bit regrouping without padding: only the length of the program
-  // matters here, and whatever the last byte leaves must be a short run of
-  // zero bits.
+  // 5-to-8-bit regrouping without padding: whatever the last byte leaves
+  // must be a short run of zero bits.
   uint32_t acc = 0;
   int bits = 0;
   size_t program_len = 0;
+  uint8_t program[kMaxDataValues];
   for (size_t i = 1; i < count; ++i) {
     acc = ((acc << 5) | values[i]) & 0xfff;
     bits += 5;
     if (bits >= 8) {
       bits -= 8;
-      ++program_len;
+      program[program_len++] = static_cast<uint8_t>(acc >> bits);
     }
   }
   if (bits > 4 || (acc & ((1u << bits) - 1)) != 0) {
@@ -199,20 +212,39 @@ int validate_vrc_address(const char* addr, int require_mainnet, char* err) {
                     "segwit v0 program must be 20 or 32 bytes (got %zu)", program_len);
       return kAddressBadProgram;
     }
-    return kAddressValid;
+  } else {
+    if (kind != kBech32m) {
+      std::snprintf(err, kAddressErrorSize,
+                    "segwit v1+ address must use Bech32m (not Bech32) checksum");
+      return kAddressWrongChecksum;
+    }
+    if (program_len < kMinProgram || program_len > kMaxProgram) {
+      std::snprintf(err, kAddressErrorSize,
+                    "segwit v1+ program must be 2-40 bytes (got %zu)", program_len);
+      return kAddressBadProgram;
+    }
   }
-
-  if (kind != kBech32m) {
-    std::snprintf(err, kAddressErrorSize,
-                  "segwit v1+ address must use Bech32m (not Bech32) checksum");
-    return kAddressWrongChecksum;
-  }
-  if (program_len < kMinProgram || program_len > kMaxProgram) {
-    std::snprintf(err, kAddressErrorSize,
-                  "segwit v1+ program must be 2-40 bytes (got %zu)", program_len);
-    return kAddressBadProgram;
+  if (out) {
+    out->version = version;
+    out->length = program_len;
+    std::memcpy(out->program, program, program_len);
   }
   return kAddressValid;
+}
+
+int decode_witness_address(const char* addr, char* hrp, WitnessProgram* out, char* err) {
+  uint8_t values[kMaxDataValues];
+  size_t count = 0;
+  const int kind = decode_or_say(addr, hrp, values, &count, err);
+  if (kind == kNotDecodable) return kAddressNotBech32;
+  return witness_program_of(values, count, kind, out, err);
+}
+
+size_t output_script(const WitnessProgram& p, uint8_t* script) {
+  script[0] = static_cast<uint8_t>(p.version == 0 ? 0x00 : 0x50 + p.version);  // OP_0, OP_1..OP_16
+  script[1] = static_cast<uint8_t>(p.length);
+  std::memcpy(script + 2, p.program, p.length);
+  return p.length + 2;
 }
 
 }  // namespace address

@@ -44,6 +44,33 @@ enum AddressCode : int {
 // a one-line reason written to err (160 bytes).
 int validate_vrc_address(const char* addr, int require_mainnet, char* err);
 
+// A witness program: the version (0..16) and the program bytes an address
+// encodes, from which the output script paying to it is made.
+struct WitnessProgram {
+  int version = 0;
+  size_t length = 0;  // 2..40 bytes (20 or 32 for version 0)
+  uint8_t program[40] = {};
+};
+
+// The largest output script output_script writes.
+inline constexpr size_t kMaxOutputScript = 42;
+
+// The witness rules of an address's decoded values (the version, the
+// program's length and padding, the checksum kind the version needs):
+// kAddressValid with *out filled (when given), or another AddressCode with
+// the reason in err (160 bytes). The HRP is not looked at.
+int witness_program_of(const uint8_t* values, size_t count, int kind, WitnessProgram* out, char* err);
+
+// Decodes any Bech32/Bech32m witness address, whatever its HRP (written
+// lowercased into hrp, 16 bytes): kAddressValid with *out filled, or another
+// AddressCode with the reason in err.
+int decode_witness_address(const char* addr, char* hrp, WitnessProgram* out, char* err);
+
+// The output script that pays to the program (BIP-141/BIP-341 form: OP_0 or
+// OP_1..OP_16, then one push of the program) into script (at least
+// kMaxOutputScript bytes); returns its length.
+size_t output_script(const WitnessProgram& program, uint8_t* script);
+
 // The coin whose addresses carry this (lowercased) HRP, for a warning when
 // one is given where a VornCoin address belongs: "Bitcoin" for bc,
 // "Bitcoin testnet" for tb, "Bitcoin regtest" for bcrt, "Litecoin" for ltc,

@@ -109,6 +109,8 @@ MetricsSnapshot Collector::collect() {
   s.stale = mining::G.stale.load(kRelaxed);
   s.duplicate = mining::G.dup.load(kRelaxed);
   s.blocks = mining::G.blocks.load(kRelaxed);
+  s.blocks_accepted = mining::G.blocks_accepted.load(kRelaxed);
+  s.blocks_rejected = mining::G.blocks_rejected.load(kRelaxed);
   s.reconnects = st.reconnects.load(kRelaxed);
   s.share_difficulty = st.share_diff.load(kRelaxed);
   s.shares_dropped = mining::g_found_shares.dropped_total();

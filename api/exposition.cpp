@@ -95,6 +95,10 @@ std::string render_metrics(const MetricsSnapshot& s) {
   single(out, "vornminer_blocks_total", "counter", "Digests found that met the network target.",
          integer(s.blocks));
 
+  family(out, "vornminer_node_blocks_total", "counter", "Blocks sent to a node (solo mining) by its verdict.");
+  sample(out, "vornminer_node_blocks_total", label("result", "accepted"), integer(s.blocks_accepted));
+  sample(out, "vornminer_node_blocks_total", label("result", "rejected"), integer(s.blocks_rejected));
+
   single(out, "vornminer_reconnects_total", "counter", "Pool connections made after the first one.",
          integer(s.reconnects));
 

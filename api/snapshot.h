@@ -36,6 +36,9 @@ struct MetricsSnapshot {
   uint64_t stale = 0;
   uint64_t duplicate = 0;
   uint64_t blocks = 0;
+  // Blocks a node took and refused (solo mining).
+  uint64_t blocks_accepted = 0;
+  uint64_t blocks_rejected = 0;
   uint64_t reconnects = 0;
   double share_difficulty = 0.0;
 

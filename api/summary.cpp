@@ -48,6 +48,8 @@ std::string render_summary(const MetricsSnapshot& s) {
   out += ",\"stale\":" + number(s.stale);
   out += ",\"duplicate\":" + number(s.duplicate);
   out += "},\"blocks\":" + number(s.blocks);
+  out += ",\"node_blocks\":{\"accepted\":" + number(s.blocks_accepted);
+  out += ",\"rejected\":" + number(s.blocks_rejected) + "}";
   out += ",\"reconnects\":" + number(s.reconnects);
   out += ",\"share_difficulty\":" + number(s.share_difficulty);
   out += ",\"pool\":{\"endpoint\":" + text(s.endpoint);

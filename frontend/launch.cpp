@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "solo/node_session.h"
 #include "stratum/network.h"
 #include "stratum/session.h"
 
@@ -33,6 +34,7 @@ void launch(int threads, double difficulty) {
     std::fflush(stderr);
     platform::exit_now(2);
   }
+  solo::install_node_sessions();
   print_banner(threads);
   warn_about_wallet(stratum::g_worker);
   const int64_t started = platform::steady_ms();

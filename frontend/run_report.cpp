@@ -82,7 +82,9 @@ void print_banner(int threads) {
                engine_line().c_str(), cpu_features().c_str());
   for (int i = 0; i < stratum::N.ep_count; ++i)
     std::fprintf(stderr, "[start] %s server: %s (%s)\n", i == 0 ? "primary" : "secondary",
-                 stratum::endpoint_label(stratum::N.ep[i]).c_str(), stratum::N.ep[i].tls ? "TLS" : "plain TCP");
+                 stratum::endpoint_label(stratum::N.ep[i]).c_str(),
+                 stratum::N.ep[i].rpc ? (stratum::N.ep[i].tls ? "node JSON-RPC, TLS" : "node JSON-RPC")
+                                      : (stratum::N.ep[i].tls ? "TLS" : "plain TCP"));
 }
 
 namespace {

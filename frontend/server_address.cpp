@@ -11,9 +11,11 @@ namespace {
 struct Scheme {
   const char* name;
   bool tls;
+  bool rpc;  // a node's JSON-RPC endpoint, not a Stratum pool
 };
-constexpr Scheme kSchemes[] = {
-    {"stratum+tcp", false}, {"stratum+ssl", true}, {"stratum+tls", true}, {"tcp", false}};
+constexpr Scheme kSchemes[] = {{"stratum+tcp", false, false}, {"stratum+ssl", true, false},
+                               {"stratum+tls", true, false},  {"tcp", false, false},
+                               {"http", false, true},         {"https", true, true}};
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -24,13 +26,14 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 // Takes "scheme://" off the front. False for a scheme we do not speak.
-bool take_scheme(std::string_view* text, bool* tls, std::string* scheme) {
+bool take_scheme(std::string_view* text, bool* tls, bool* rpc, std::string* scheme) {
   const size_t sep = text->find("://");
   if (sep == std::string_view::npos) return true;
   *scheme = std::string(text->substr(0, sep));
   for (const Scheme& s : kSchemes) {
     if (same_ignoring_case(*scheme, s.name)) {
       *tls = s.tls;
+      *rpc = s.rpc;
       text->remove_prefix(sep + 3);
       return true;
     }
@@ -53,7 +56,7 @@ std::optional<HostPort> split_host_port(std::string_view text) {
 ServerParse parse_server(std::string_view text) {
   ServerParse out;
   ServerText server;
-  if (!take_scheme(&text, &server.tls, &out.scheme)) {
+  if (!take_scheme(&text, &server.tls, &server.rpc, &out.scheme)) {
     out.error = ServerError::kBadScheme;
     return out;
   }
@@ -98,7 +101,8 @@ std::string server_error_text(const ServerParse& parse, std::string_view what, s
     case ServerError::kBadScheme:
       line += ": '" + parse.scheme + "://' is not a scheme the miner speaks (in " + std::string(text) +
               "); write the server as host:port, stratum+tcp://host:port, tcp://host:port, or "
-              "stratum+ssl:// or stratum+tls:// for TLS";
+              "stratum+ssl:// or stratum+tls:// for TLS, or http://host:port or https://host:port for a node's "
+              "JSON-RPC";
       break;
     case ServerError::kBadBracket:
       line += ": write an IPv6 server as [address]:port (in " + std::string(text) + ")";
@@ -107,11 +111,13 @@ std::string server_error_text(const ServerParse& parse, std::string_view what, s
   return line;
 }
 
-bool read_host_field(std::string_view field, std::string* host, int* port, bool* tls) {
+bool read_host_field(std::string_view field, std::string* host, int* port, bool* tls, bool* rpc) {
   std::string scheme;
   bool scheme_tls = false;
-  if (!take_scheme(&field, &scheme_tls, &scheme)) return false;
+  bool scheme_rpc = false;
+  if (!take_scheme(&field, &scheme_tls, &scheme_rpc, &scheme)) return false;
   if (scheme_tls) *tls = true;
+  if (rpc) *rpc = scheme_rpc;
   drop_trailing_slashes(&field);
   std::string_view name = field;
   std::string_view own_port;

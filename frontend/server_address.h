@@ -24,16 +24,18 @@ std::optional<HostPort> split_host_port(std::string_view text);
 //   [ipv6]:port
 //   stratum+tcp://host:port, tcp://host:port
 //   stratum+ssl://host:port, stratum+tls://host:port  (TLS for this server)
+//   http://host:port, https://host:port  (a node's JSON-RPC; https with TLS)
 // A trailing "/" is dropped. The scheme is matched ignoring case.
 struct ServerText {
   std::string host;
   std::string port;  // the text after the colon, read as a number by the caller
   bool tls = false;  // the scheme asks for TLS
+  bool rpc = false;  // http:// or https://: a node's JSON-RPC endpoint
 };
 
 enum class ServerError {
   kNoPort,     // no colon (after the scheme): "host:port" expected
-  kBadScheme,  // a scheme other than the four above
+  kBadScheme,  // a scheme other than the six above
   kBadBracket, // "[" without its "]", or text between "]" and the colon
 };
 
@@ -52,8 +54,9 @@ std::string server_error_text(const ServerParse& parse, std::string_view what, s
 // The configuration file's host field: a host, optionally with a scheme
 // (which may ask for TLS), brackets around an IPv6 address, a trailing "/",
 // or a ":port" of its own (used when the port key is missing). The host is
-// written into *host; *port and *tls are raised, never cleared. False (and
+// written into *host; *port and *tls are raised, never cleared; *rpc (when
+// given) says whether the scheme names a node's JSON-RPC. False (and
 // nothing written) for a scheme the miner does not speak.
-bool read_host_field(std::string_view field, std::string* host, int* port, bool* tls);
+bool read_host_field(std::string_view field, std::string* host, int* port, bool* tls, bool* rpc = nullptr);
 
 }  // namespace frontend

@@ -14,6 +14,7 @@
 #include "mining/sha256d.h"
 #include "mining/workers.h"
 #include "platform/cpu.h"
+#include "solo/rpc_client.h"
 #include "stratum/credentials.h"
 #include "stratum/handshake.h"
 #include "stratum/network.h"
@@ -55,6 +56,7 @@ bool set_server(RunOptions& o, const ValueSource& where, const char* value) {
   ep = stratum::Endpoint{};
   safe_copy(ep.host, sizeof ep.host, parse.server->host.c_str());
   ep.port = decimal_int(parse.server->port.c_str());
+  ep.rpc = parse.server->rpc ? 1 : 0;
   o.scheme_tls[slot] = parse.server->tls;
   o.server_given[slot] = true;
   return true;
@@ -89,8 +91,9 @@ bool apply_server(const char* field, int32_t port_key, int slot, RunOptions& o, 
   std::string host;
   int port = port_key;
   bool tls = false;
+  bool rpc = false;
   stratum::Endpoint& ep = stratum::N.ep[slot];
-  if (!read_host_field(field, &host, &port, &tls)) {
+  if (!read_host_field(field, &host, &port, &tls, &rpc)) {
     const std::string line = server_error_text(parse_server(field), where.name, field);
     if (where.strict) {
       std::fprintf(stderr, "error: %s\n", line.c_str());
@@ -100,6 +103,7 @@ bool apply_server(const char* field, int32_t port_key, int slot, RunOptions& o, 
     std::fprintf(stderr, "%s\n", line.c_str());
     safe_copy(ep.host, sizeof ep.host, field);
     ep.port = port_key;
+    ep.rpc = 0;
     o.scheme_tls[slot] = false;
     return true;
   }
@@ -119,6 +123,7 @@ bool apply_server(const char* field, int32_t port_key, int slot, RunOptions& o, 
   }
   safe_copy(ep.host, sizeof ep.host, host.c_str());
   ep.port = port;
+  ep.rpc = rpc ? 1 : 0;
   o.scheme_tls[slot] = tls;
   return true;
 }
@@ -269,6 +274,33 @@ constexpr Setting kSettings[] = {
      "take extranonce changes from the pool",
      [](RunOptions&, const ValueSource&, const char*) {
        stratum::g_extensions.extranonce_subscribe = true;
+       return true;
+     },
+     nullptr, nullptr},
+    // Solo mining against a node (a server written http:// or https://).
+    {"--rpc-user", nullptr, true, "rpc_user", nullptr, false, "<name>", "the node's RPC user (rpcuser)",
+     [](RunOptions&, const ValueSource&, const char* v) {
+       solo::g_node_settings.user = v;
+       return true;
+     },
+     nullptr, nullptr},
+    {"--rpc-password", nullptr, true, "rpc_password", nullptr, false, "<text>", "the node's RPC password",
+     [](RunOptions&, const ValueSource&, const char* v) {
+       solo::g_node_settings.password = v;
+       return true;
+     },
+     nullptr, nullptr},
+    {"--rpc-cookie", nullptr, true, "rpc_cookie", nullptr, false, "<file>",
+     "the node's cookie file, read on each connect",
+     [](RunOptions&, const ValueSource&, const char* v) {
+       solo::g_node_settings.cookie_file = v;
+       return true;
+     },
+     nullptr, nullptr},
+    {"--coinbase-text", nullptr, true, "coinbase_text", nullptr, false, "<text>",
+     "text for a solo block's coinbase",
+     [](RunOptions&, const ValueSource&, const char* v) {
+       solo::g_node_settings.coinbase_text = v;
        return true;
      },
      nullptr, nullptr},

@@ -49,7 +49,11 @@ bool ask_server(const char* question, const char* retry, char* host, size_t host
     char line[200];
     if (!wiz_read_line(line, sizeof line)) return false;
     const ServerParse parse = parse_server(line);
-    if (parse.server && !parse.server->host.empty() && !parse.server->port.empty()) {
+    if (parse.server && parse.server->rpc) {
+      // The wizard sets up pools; a node is named on the command line or in
+      // the configuration file.
+      say("  a node's JSON-RPC (http://, https://) is given with --url or as host= in the configuration file");
+    } else if (parse.server && !parse.server->host.empty() && !parse.server->port.empty()) {
       safe_copy(host, host_size, parse.server->host.c_str());
       *port = decimal_int(parse.server->port.c_str());
       *tls = parse.server->tls;

@@ -37,6 +37,9 @@ struct MiningState {
   std::atomic<uint32_t> stale{0};
   std::atomic<uint32_t> dup{0};
   std::atomic<uint32_t> blocks{0};
+  // Blocks a node (solo mining) took or refused, counted by the session thread.
+  std::atomic<uint32_t> blocks_accepted{0};
+  std::atomic<uint32_t> blocks_rejected{0};
   // Seconds between statistics lines; set to 10 by the front end before any
   // thread starts, read by the session loop.
   int32_t stats_interval = 0;

@@ -48,14 +48,49 @@ bool make_room(Slot** slots, int32_t count, int32_t* cap) {
   return true;
 }
 
-// Decoded string bytes, at most kJsonMaxString of them; later bytes of the
-// same string are dropped so an overlong string still parses.
+// Decoded string bytes, at most `limit` of them; later bytes of the same
+// string are dropped so an overlong string still parses. The first
+// kJsonMaxString live here; a larger limit spills into a block from malloc,
+// grown by doubling (`failed` when that allocation fails).
 struct StringScratch {
-  char bytes[kJsonMaxString + 1];
-  int32_t kept = 0;
+  explicit StringScratch(int32_t max) : limit(max) {}
+  ~StringScratch() { std::free(heap); }
+  StringScratch(const StringScratch&) = delete;
+  StringScratch& operator=(const StringScratch&) = delete;
 
   void keep(unsigned long byte) {
-    if (kept < kJsonMaxString) bytes[kept++] = static_cast<char>(byte & 0xFF);
+    if (kept >= limit) return;
+    if (kept < kJsonMaxString) {
+      bytes[kept++] = static_cast<char>(byte & 0xFF);
+      return;
+    }
+    if (kept >= heap_cap && !grow()) return;
+    heap[kept++] = static_cast<char>(byte & 0xFF);
+  }
+  // The kept bytes, contiguous.
+  const char* data() const { return heap ? heap : bytes; }
+
+  char bytes[kJsonMaxString + 1];
+  int32_t kept = 0;
+  int32_t limit;
+  char* heap = nullptr;
+  int32_t heap_cap = 0;
+  bool failed = false;
+
+ private:
+  bool grow() {
+    const int64_t wanted = heap_cap ? 2 * static_cast<int64_t>(heap_cap) : 4 * static_cast<int64_t>(kJsonMaxString);
+    const int32_t cap = static_cast<int32_t>(wanted < limit ? wanted : limit);
+    char* grown = static_cast<char*>(std::realloc(heap, static_cast<size_t>(cap)));
+    if (!grown) {
+      failed = true;
+      limit = kept;  // nothing more is kept
+      return false;
+    }
+    if (!heap) std::memcpy(grown, bytes, static_cast<size_t>(kept));
+    heap = grown;
+    heap_cap = cap;
+    return true;
   }
 };
 
@@ -232,13 +267,14 @@ JsonValue* jparse_value(JsonCursor* c) {
 char* jparse_strc(JsonCursor* c, int32_t* len) {
   if (!at(c, '"')) return nullptr;
   ++c->pos;
-  StringScratch s;
+  StringScratch s(c->max_string > kJsonMaxString ? c->max_string : kJsonMaxString);
   while (c->pos < c->end) {
     const char ch = *c->pos;
     if (ch == '"') {
+      if (s.failed) return nullptr;
       char* out = static_cast<char*>(std::malloc(static_cast<size_t>(s.kept) + 1));
       if (!out) return nullptr;
-      std::memcpy(out, s.bytes, static_cast<size_t>(s.kept));
+      std::memcpy(out, s.data(), static_cast<size_t>(s.kept));
       out[s.kept] = '\0';
       ++c->pos;
       if (len) *len = s.kept;
@@ -292,9 +328,9 @@ char* jparse_strc(JsonCursor* c, int32_t* len) {
   return nullptr;
 }
 
-JsonValue* json_parse(const char* text, uint32_t len) {
+JsonValue* json_parse(const char* text, uint32_t len, int32_t max_string) {
   if (!text || len == 0) return nullptr;
-  JsonCursor c{text, text + len, 0};
+  JsonCursor c{text, text + len, 0, max_string};
   JsonValue* v = jparse_value(&c);
   if (!v) return nullptr;
   skip_space(&c);

@@ -51,26 +51,31 @@ struct JsonPair {
   JsonValue* val;  // owned
 };
 
+// Containers open at once; opening one more fails the whole parse. Keeps the
+// recursion (and jfree's) shallow whatever a server sends.
+inline constexpr int32_t kJsonMaxDepth = 200;
+// Decoded bytes kept of one string; the rest of the string is read and dropped.
+// A caller that reads longer strings (a node's block template carries whole
+// transactions) passes a larger limit to json_parse.
+inline constexpr int32_t kJsonMaxString = 4095;
+// Characters of a number token handed to the decimal reader.
+inline constexpr int32_t kJsonMaxNumber = 63;
+
 // The parse position passed down the recursion.
 struct JsonCursor {
   const char* pos;  // next byte to read
   const char* end;  // one past the last byte; nothing at or after it is read
   int32_t depth;    // containers open now
+  int32_t max_string = kJsonMaxString;  // decoded bytes kept of one string (no fewer)
 };
 
-// Containers open at once; opening one more fails the whole parse. Keeps the
-// recursion (and jfree's) shallow whatever a server sends.
-inline constexpr int32_t kJsonMaxDepth = 200;
-// Decoded bytes kept of one string; the rest of the string is read and dropped.
-inline constexpr int32_t kJsonMaxString = 4095;
-// Characters of a number token handed to the decimal reader.
-inline constexpr int32_t kJsonMaxNumber = 63;
 
 // Parses exactly len bytes at text (no terminator needed) as one value,
 // optionally surrounded by white space. Returns the root, owned by the caller,
 // or null when len is 0, the text is malformed or anything but white space
 // follows the value; on failure nothing stays allocated. Never prints.
-JsonValue* json_parse(const char* text, uint32_t len);
+// `max_string` (at least kJsonMaxString) bounds the bytes kept of a string.
+JsonValue* json_parse(const char* text, uint32_t len, int32_t max_string = kJsonMaxString);
 
 // Skips white space and reads one value, advancing c->pos past it. Returns the
 // new node or null.
@@ -97,6 +102,8 @@ struct JsonFree {
 using JsonTree = std::unique_ptr<JsonValue, JsonFree>;
 
 // json_parse into an owned tree (null when the text does not parse).
-inline JsonTree json_parse_tree(const char* text, uint32_t len) { return JsonTree(json_parse(text, len)); }
+inline JsonTree json_parse_tree(const char* text, uint32_t len, int32_t max_string = kJsonMaxString) {
+  return JsonTree(json_parse(text, len, max_string));
+}
 
 }  // namespace stratum

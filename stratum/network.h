@@ -17,7 +17,13 @@ struct Endpoint {
   char host[128];  // host name or IPv4/IPv6 literal, NUL-terminated
   int32_t port;
   int32_t tls;     // 0 plain TCP, nonzero TLS
+  int32_t rpc;     // 0 a Stratum pool, nonzero a node's JSON-RPC (http:// or https://)
 };
+
+// Connection records: one per configured slot (0 the primary, 1 the
+// secondary), and for a node's JSON-RPC session on slot s a second one on
+// slot s + 2 for its long poll.
+inline constexpr int kConnectionSlots = 4;
 
 struct NetworkRecord {
   // Slot 0 the primary, slot 1 the secondary. Filled by the front end (command
@@ -27,7 +33,7 @@ struct NetworkRecord {
   // The live connection of each slot: its socket, TLS session and read-ahead
   // (stratum/connection.h). Owned by whoever connected the slot, released by
   // whoever tears it down; used through stratum/transport.h.
-  Connection conn[2];
+  Connection conn[kConnectionSlots];
   // 1 while the live session's connection is up. Set by the session thread,
   // cleared by the message reader when the connection closes.
   std::atomic<int32_t> alive{0};

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "stratum/credentials.h"
 #include "stratum/handshake.h"
 #include "stratum/network.h"
+#include "stratum/node_link.h"
 #include "stratum/pool_messages.h"
 #include "stratum/reconnect.h"
 #include "stratum/statistics.h"
@@ -31,6 +33,7 @@ namespace stratum {
 
 std::atomic<int32_t> g_restart_req{0};
 std::atomic<int32_t> g_want_threads{0};
+NodeOpener g_node_opener = nullptr;
 
 namespace {
 
@@ -151,6 +154,12 @@ class PrimaryCheck {
 
  private:
   void run() {
+    if (N.ep[0].rpc) {
+      // A node answers when it hands out a usable template.
+      if (g_node_opener && g_node_opener(0, N.ep[0], stop_).link) answered_.store(1);
+      done_.store(1);
+      return;
+    }
     const std::string label = endpoint_label(N.ep[0]);
     if (net_connect(0, N.ep[0], stop_)) {
       const HandshakeSettings settings = handshake_settings(label, &stop_);
@@ -178,12 +187,15 @@ void report_losses() {
     std::fprintf(stderr, "[warn] %" PRIu64 " submits forgotten without a reply\n", forgotten);
 }
 
+// Sends one found share (to a pool, or a block to a node).
+using ShareSender = std::function<NetEnd(const mining::FoundShare&)>;
+
 // The running session: submits found shares as soon as they are queued,
 // prints the statistics line and obeys the control flags, until the
 // connection drops, the pool stops taking our lines, or a stop or restart is
 // requested. `running` follows THREADS changes across sessions.
 SessionEnd supervise(const std::string& label, ConnectionPolicy& policy, mining::WorkerSet& workers,
-                     int& running) {
+                     int& running, const ShareSender& send) {
   int64_t mark = platform::now_seconds();
   BlockAnnouncer blocks;
   PrimaryCheck primary;
@@ -193,7 +205,7 @@ SessionEnd supervise(const std::string& label, ConnectionPolicy& policy, mining:
     if (reconnect_requested()) return SessionEnd::kReconnect;
     mining::FoundShare share;
     if (mining::g_found_shares.pop(&share, kSupervisePeriod)) {
-      const NetEnd sent = submit_found(share, write_live);
+      const NetEnd sent = send(share);
       if (sent == NetEnd::kTimedOut) {
         std::fprintf(stderr, "[pool] %s took no data for %d s (it stopped reading); reconnecting\n",
                      label.c_str(), kWriteStallMs / 1000);
@@ -244,7 +256,8 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
   std::atomic<int32_t> went_silent{0};
   std::thread reader(net_reader_fn, std::move(kept), label, &went_silent);
   mining::WorkerSet workers = mining::spawn_workers(run.running);
-  SessionEnd end = supervise(label, policy, workers, run.running);
+  SessionEnd end = supervise(label, policy, workers, run.running,
+                             [](const mining::FoundShare& share) { return submit_found(share, write_live); });
 
   // Workers first, then the socket (which wakes the reader), then the reader.
   mining::stop_workers(workers);
@@ -258,9 +271,35 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
   policy.session_ended(end, g_submits.answered_total() != replies_before, request);
 }
 
+// A session against a node's JSON-RPC endpoint: the node link takes the
+// place of the handshake and the message reader, with the same outcomes
+// told to the policy.
+void attempt_node(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run) {
+  if (!g_node_opener) return policy.connect_failed("this build cannot mine against a node");
+  NodeOpen open = g_node_opener(step.slot, step.endpoint, g_stop);
+  if (!open.connected) return policy.connect_failed(open.why);
+  if (!open.link) return policy.handshake_failed(false);
+  policy.session_started();
+  g_slot.store(step.slot);
+  const std::string label = endpoint_label(step.endpoint);
+  g_status.connected_to(step.slot, step.endpoint);
+  std::fprintf(stderr, "connected to node %s:%d%s, solo mining\n", step.endpoint.host, step.endpoint.port,
+               step.endpoint.tls ? " (TLS)" : "");
+  reset_session_state(run.difficulty);
+  open.link->start();
+  mining::WorkerSet workers = mining::spawn_workers(run.running);
+  const SessionEnd end = supervise(label, policy, workers, run.running,
+                                   [&open](const mining::FoundShare& share) { return open.link->submit(share); });
+  mining::stop_workers(workers);
+  open.link->stop();
+  g_status.disconnected();
+  policy.session_ended(end, open.link->answered());
+}
+
 // One connection as the policy asked for it: connect, handshake, and mine
 // until the session ends, each outcome reported to the policy.
 void attempt(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run) {
+  if (step.endpoint.rpc) return attempt_node(step, policy, run);
   std::string why;
   if (!net_connect(step.slot, step.endpoint, g_stop, &why)) return policy.connect_failed(why);
   g_slot.store(step.slot);

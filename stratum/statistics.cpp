@@ -44,12 +44,18 @@ void print_stats() {
     std::lock_guard<std::mutex> guard(G.lock);
     diff = G.share_diff;
   }
+  // A node's verdicts on blocks (solo mining) follow, once there are any.
+  char verdicts[96] = "";
+  const unsigned long taken = G.blocks_accepted.load(), refused = G.blocks_rejected.load();
+  if (taken + refused > 0)
+    std::snprintf(verdicts, sizeof verdicts, " node_accepted=%lu node_rejected=%lu", taken, refused);
   std::fprintf(stderr,
                "[stats] hashrate=%.1f H/s accepted=%lu rejected=%lu stale=%lu dup=%lu blocks=%lu "
-               "diff=%.6f\n",
+               "diff=%.6f%s\n",
                rate, static_cast<unsigned long>(G.accepted.load()),
                static_cast<unsigned long>(G.rejected.load()), static_cast<unsigned long>(G.stale.load()),
-               static_cast<unsigned long>(G.dup.load()), static_cast<unsigned long>(G.blocks.load()), diff);
+               static_cast<unsigned long>(G.dup.load()), static_cast<unsigned long>(G.blocks.load()), diff,
+               verdicts);
   last_t = t;
   last_h = h;
 }

@@ -47,7 +47,7 @@ void SslFree::operator()(SSL* ssl) const { SSL_free(ssl); }
 
 namespace {
 
-constexpr int kSlots = 2;
+constexpr int kSlots = kConnectionSlots;
 constexpr size_t kMaxLine = kLineBufferSize - 1;
 
 // The longest single wait. The stop flag and the deadline are looked at
@@ -471,6 +471,25 @@ LineRead net_read_line(int slot, char* buf, int timeout_ms, const std::atomic<in
       return out;
     }
   }
+}
+
+NetEnd net_read_bytes(int slot, char* buf, size_t count, int timeout_ms, const std::atomic<int32_t>& stop) {
+  if (!valid_slot(slot)) return NetEnd::kClosed;
+  const Waiter waiter(stop, deadline_after(timeout_ms));
+  Connection& c = N.conn[slot];
+  size_t stored = 0;
+  while (stored < count) {
+    if (c.read_begin == c.read_end) {
+      const NetEnd filled = fill_read_ahead(c, waiter);
+      if (filled != NetEnd::kOk) return filled;
+    }
+    const size_t available = c.read_end - c.read_begin;
+    const size_t chunk = available < count - stored ? available : count - stored;
+    std::memcpy(buf + stored, c.read_ahead + c.read_begin, chunk);
+    stored += chunk;
+    c.read_begin += chunk;
+  }
+  return NetEnd::kOk;
 }
 
 int net_readline(int slot, char* buf, int32_t& over) {

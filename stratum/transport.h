@@ -102,6 +102,12 @@ struct LineRead {
 LineRead net_read_line(int slot, char* buf, int timeout_ms = -1,
                        const std::atomic<int32_t>& stop = g_stop);
 
+// Reads exactly `count` bytes into `buf` (a message body whose length the
+// peer announced), first those read ahead, waiting at most `timeout_ms` in
+// all (< 0: no limit). kOk once all are there.
+NetEnd net_read_bytes(int slot, char* buf, size_t count, int timeout_ms,
+                      const std::atomic<int32_t>& stop = g_stop);
+
 // net_read_line without a time limit: the length, or -1 when the connection
 // closed or failed or a stop was requested.
 int net_readline(int slot, char* buf, int32_t& over);

@@ -243,8 +243,8 @@ class WholeLineAnswers(WizardCase):
         if a["server menu"].startswith("http"):
             lines.append("2")  # asked again after the refusal
         lines += [a["server"]]
-        if a["server"].startswith("a" * 10):
-            lines.append(f"127.0.0.1:{port}")
+        if a["server"].startswith(("a" * 10, "http")):
+            lines.append(f"127.0.0.1:{port}")  # asked again
         lines += [a["tls"], a["secondary"], *extra["secondary"], a["password"], a["wallet"]]
         if a["wallet"] != WALLET:
             lines.append(WALLET)
@@ -306,6 +306,14 @@ class WholeLineAnswers(WizardCase):
                     proc = self.wizard(answers(answer, *following))
                     outs.append((proc.returncode, proc.stdout, self.config.read_bytes()))
                 self.assertEqual(outs[0], outs[1])
+
+    def test_a_node_url_is_not_taken_as_a_pool(self):
+        port = self.closed_port()
+        proc = self.wizard(self.custom_run(port, server="http://127.0.0.1:18443"))
+        self.assertIn(b"  Server (host:port):   a node's JSON-RPC (http://, https://) is given with --url or as "
+                      b"host= in the configuration file\n  Please enter it as host:port, e.g. 203.0.113.10:3333\n"
+                      b"  Server (host:port): ", proc.stdout)
+        self.assertSaved(config_text(host="127.0.0.1", port=port))
 
     def test_pasted_url_at_the_server_menu_chooses_nothing(self):
         # The leftover "1:40959" used to choose the built-in pool unasked.

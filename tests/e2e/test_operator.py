@@ -88,12 +88,13 @@ class ServerForms(OperatorCase):
                 self.assertStops(miner)
 
     def test_a_scheme_the_miner_does_not_speak_is_refused(self):
-        miner = self.miner("--url", "http://127.0.0.1:3333", "--worker", WORKER)
+        miner = self.miner("--url", "ftp://127.0.0.1:3333", "--worker", WORKER)
         self.assertStops(miner, status=2)
         lines = miner.lines()
-        self.assertEqual(lines[0], "--url: 'http://' is not a scheme the miner speaks (in http://127.0.0.1:3333); "
+        self.assertEqual(lines[0], "--url: 'ftp://' is not a scheme the miner speaks (in ftp://127.0.0.1:3333); "
                                    "write the server as host:port, stratum+tcp://host:port, tcp://host:port, or "
-                                   "stratum+ssl:// or stratum+tls:// for TLS")
+                                   "stratum+ssl:// or stratum+tls:// for TLS, or http://host:port or "
+                                   "https://host:port for a node's JSON-RPC")
         self.assertTrue(lines[1].startswith("error: incomplete configuration"), lines)
 
 

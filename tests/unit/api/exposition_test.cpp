@@ -24,6 +24,10 @@ vornminer_shares_total{result="duplicate"} 1
 # HELP vornminer_blocks_total Digests found that met the network target.
 # TYPE vornminer_blocks_total counter
 vornminer_blocks_total 4
+# HELP vornminer_node_blocks_total Blocks sent to a node (solo mining) by its verdict.
+# TYPE vornminer_node_blocks_total counter
+vornminer_node_blocks_total{result="accepted"} 3
+vornminer_node_blocks_total{result="rejected"} 1
 # HELP vornminer_reconnects_total Pool connections made after the first one.
 # TYPE vornminer_reconnects_total counter
 vornminer_reconnects_total 5
@@ -90,6 +94,7 @@ TEST(Exposition, DisconnectedWithoutJobOrWhilePaused) {
 TEST(Exposition, EveryFamilyHasOneHelpAndOneTypeLineBeforeItsSamples) {
   const std::string text = render_metrics(known_snapshot());
   const char* families[] = {"vornminer_hashes_total", "vornminer_shares_total", "vornminer_blocks_total",
+                            "vornminer_node_blocks_total",
                             "vornminer_reconnects_total", "vornminer_shares_dropped_total",
                             "vornminer_block_candidates_dropped_total", "vornminer_submits_forgotten_total",
                             "vornminer_hashrate_hashes_per_second",

@@ -21,6 +21,8 @@ inline MetricsSnapshot known_snapshot() {
   s.stale = 2;
   s.duplicate = 1;
   s.blocks = 4;
+  s.blocks_accepted = 3;
+  s.blocks_rejected = 1;
   s.reconnects = 5;
   s.share_difficulty = 0.0005;
   s.shares_dropped = 9;

@@ -18,6 +18,7 @@ TEST(Summary, KnownStateRendersExactly) {
             "\"hashes\":18446744073709551615,\"hashrate\":1234567.25,\"threads\":2,"
             "\"thread_hashrates\":[617283.5,617283.75],"
             "\"shares\":{\"accepted\":12,\"rejected\":3,\"stale\":2,\"duplicate\":1},\"blocks\":4,"
+            "\"node_blocks\":{\"accepted\":3,\"rejected\":1},"
             "\"reconnects\":5,\"share_difficulty\":0.0005,"
             "\"pool\":{\"endpoint\":\"po\\\"ol\\\\a\\u000ab:3333\",\"tls\":true,\"connected\":true},"
             "\"job\":{\"id\":\"j\\\"1\",\"age_seconds\":7.25},\"paused\":false,"

@@ -25,6 +25,7 @@ struct Form {
   int port;
   bool tls;
   const char* message;  // the line --url prints when refused
+  bool rpc = false;     // a node's JSON-RPC endpoint
 };
 
 const Form kForms[] = {
@@ -43,14 +44,18 @@ const Form kForms[] = {
     {"pool.example", nullptr, 0, false, "--url expects host:port"},
     {"stratum+tcp://pool.example", nullptr, 0, false, "--url expects host:port"},
     {"[::1]", nullptr, 0, false, "--url expects host:port"},
-    {"http://pool.example:3333", nullptr, 0, false,
-     "--url: 'http://' is not a scheme the miner speaks (in http://pool.example:3333); write the server as "
-     "host:port, stratum+tcp://host:port, tcp://host:port, or stratum+ssl:// or stratum+tls:// for TLS"},
+    {"ftp://pool.example:3333", nullptr, 0, false,
+     "--url: 'ftp://' is not a scheme the miner speaks (in ftp://pool.example:3333); write the server as "
+     "host:port, stratum+tcp://host:port, tcp://host:port, or stratum+ssl:// or stratum+tls:// for TLS, or "
+     "http://host:port or https://host:port for a node's JSON-RPC"},
     {"stratum2+tcp://pool.example:3333", nullptr, 0, false,
      "--url: 'stratum2+tcp://' is not a scheme the miner speaks (in stratum2+tcp://pool.example:3333); write "
      "the server as host:port, stratum+tcp://host:port, tcp://host:port, or stratum+ssl:// or stratum+tls:// "
-     "for TLS"},
+     "for TLS, or http://host:port or https://host:port for a node's JSON-RPC"},
     {"[::1:3333", nullptr, 0, false, "--url: write an IPv6 server as [address]:port (in [::1:3333)"},
+    {"http://127.0.0.1:18443", "127.0.0.1", 18443, false, nullptr, true},
+    {"HTTPS://node.example:8332/", "node.example", 8332, true, nullptr, true},
+    {"http://[::1]:18443", "::1", 18443, false, nullptr, true},
 };
 
 class ServerForms : public ::testing::TestWithParam<Form> {
@@ -76,6 +81,7 @@ TEST_P(ServerForms, ParserGivesTheEndpoint) {
   EXPECT_EQ(p.server->host, f.host);
   EXPECT_EQ(p.server->port, std::to_string(f.port));
   EXPECT_EQ(p.server->tls, f.tls);
+  EXPECT_EQ(p.server->rpc, f.rpc);
 }
 
 TEST_P(ServerForms, CommandLineAddsTheEndpointOrSaysWhyNot) {
@@ -97,6 +103,7 @@ TEST_P(ServerForms, CommandLineAddsTheEndpointOrSaysWhyNot) {
     EXPECT_STREQ(stratum::N.ep[0].host, f.host) << option;
     EXPECT_EQ(stratum::N.ep[0].port, f.port) << option;
     EXPECT_EQ(stratum::N.ep[0].tls, f.tls ? 1 : 0) << option;
+    EXPECT_EQ(stratum::N.ep[0].rpc, f.rpc ? 1 : 0) << option;
   }
   // --name=value and the secondary slot, with --tls2 adding to the scheme.
   SetUp();
@@ -128,6 +135,7 @@ TEST_P(ServerForms, ConfigurationFileHostTakesTheSameForms) {
   EXPECT_STREQ(stratum::N.ep[0].host, f.host);
   EXPECT_EQ(stratum::N.ep[0].port, f.port);
   EXPECT_EQ(stratum::N.ep[0].tls, f.tls ? 1 : 0);
+  EXPECT_EQ(stratum::N.ep[0].rpc, f.rpc ? 1 : 0);
   // With a port key, that port wins.
   cfg.port = 7;
   apply_config(cfg);
@@ -138,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, ServerForms, ::testing::ValuesIn(kForms));
 
 TEST(ServerForms, ConfigurationHostWithAnUnknownSchemeIsNotUsable) {
   SavedConfig cfg{};
-  std::strcpy(cfg.host, "http://pool.example");
+  std::strcpy(cfg.host, "ftp://pool.example");
   cfg.port = 3333;
   EXPECT_FALSE(config_usable(cfg));
 }

@@ -22,6 +22,7 @@
 
 #include "api/api.h"
 #include "frontend/config_file.h"
+#include "solo/rpc_client.h"
 #include "stratum/credentials.h"
 #include "stratum/handshake.h"
 #include "stratum/network.h"
@@ -43,7 +44,9 @@ namespace fs = std::filesystem;
 // What a run would use, for comparing the ways of getting there.
 struct RunSettings {
   std::vector<std::tuple<std::string, int, int>> servers;
+  std::vector<int> rpc;  // per server: a node's JSON-RPC
   std::string worker, password, api, token;
+  std::string rpc_user, rpc_password, rpc_cookie, coinbase_text;
   int threads = 0;
   double suggest = 0;
   bool version_rolling = false, extranonce_subscribe = false;
@@ -55,13 +58,20 @@ std::ostream& operator<<(std::ostream& out, const RunSettings& r) {
   for (const auto& [host, port, tls] : r.servers) out << host << ":" << port << (tls ? "(tls) " : " ");
   return out << "worker=" << r.worker << " password=" << r.password << " api=" << r.api << " token=" << r.token
              << " threads=" << r.threads << " suggest=" << r.suggest << " rolling=" << r.version_rolling
-             << " extranonce=" << r.extranonce_subscribe;
+             << " extranonce=" << r.extranonce_subscribe << " rpc_user=" << r.rpc_user
+             << " rpc_password=" << r.rpc_password << " rpc_cookie=" << r.rpc_cookie
+             << " coinbase_text=" << r.coinbase_text;
 }
 
 RunSettings current(int threads) {
   RunSettings r;
   for (int i = 0; i < stratum::N.ep_count; ++i)
     r.servers.emplace_back(stratum::N.ep[i].host, stratum::N.ep[i].port, stratum::N.ep[i].tls);
+  for (int i = 0; i < stratum::N.ep_count; ++i) r.rpc.push_back(stratum::N.ep[i].rpc);
+  r.rpc_user = solo::g_node_settings.user;
+  r.rpc_password = solo::g_node_settings.password;
+  r.rpc_cookie = solo::g_node_settings.cookie_file;
+  r.coinbase_text = solo::g_node_settings.coinbase_text;
   r.worker = stratum::g_worker;
   r.password = stratum::g_password;
   r.api = api::g_listen;
@@ -81,6 +91,7 @@ void reset_run_settings() {
   api::g_listen.clear();
   api::g_token.clear();
   stratum::g_extensions = stratum::PoolExtensions{};
+  solo::g_node_settings = solo::NodeSettings{};
 }
 
 class SettingsTest : public ::testing::Test {
@@ -132,6 +143,7 @@ struct RoundTrip {
 const RoundTrip kRoundTrips[] = {
     {"--mode", {"--mode", "solo"}, {{"mode", "solo"}}},
     {"--url", {"--url", "stratum+ssl://[::1]:4444"}, {{"host", "stratum+ssl://[::1]:4444"}, {"port", "0"}}},
+    {"--url", {"--url", "http://127.0.0.1:18443"}, {{"host", "http://127.0.0.1:18443"}, {"port", "0"}}},
     {"--url2", {"--url2", "b.example:5555"}, {{"host2", "b.example"}, {"port2", "5555"}}},
     {"--worker", {"--worker", "vrc1abc.rig 7"}, {{"wallet", "vrc1abc"}, {"worker", "rig 7"}}},
     {"--threads", {"--threads", "2"}, {{"threads", "2"}}},
@@ -143,6 +155,10 @@ const RoundTrip kRoundTrips[] = {
     {"--suggest-difficulty", {"--suggest-difficulty", "0.25"}, {{"suggest_difficulty", "0.25"}}},
     {"--version-rolling", {"--version-rolling"}, {{"version_rolling", "1"}}},
     {"--extranonce-subscribe", {"--extranonce-subscribe"}, {{"extranonce_subscribe", "1"}}},
+    {"--rpc-user", {"--rpc-user", "miner one"}, {{"rpc_user", "miner one"}}},
+    {"--rpc-password", {"--rpc-password", "p:w=d"}, {{"rpc_password", "p:w=d"}}},
+    {"--rpc-cookie", {"--rpc-cookie", "/var/lib/node/.cookie"}, {{"rpc_cookie", "/var/lib/node/.cookie"}}},
+    {"--coinbase-text", {"--coinbase-text", "solo / home"}, {{"coinbase_text", "solo / home"}}},
 };
 
 TEST_F(SettingsTest, EveryOptionThatIsAKeyRoundTripsThroughASavedFile) {
@@ -196,7 +212,7 @@ TEST_F(SettingsTest, SavedFileKeepsTheKeyOrderOfTheTable) {
   std::string want;
   for (const char* key : {"mode", "host", "port", "host2", "port2", "wallet", "worker", "threads", "cpu_profile",
                           "password", "tls", "tls2", "api", "api_token", "suggest_difficulty", "version_rolling",
-                          "extranonce_subscribe"})
+                          "extranonce_subscribe", "rpc_user", "rpc_password", "rpc_cookie", "coinbase_text"})
     want += std::string(key) + "=1" + kLineEnd;
   testing::internal::CaptureStdout();
   save_config(cfg);
@@ -345,7 +361,8 @@ TEST_F(SettingsTest, ConfigFileRefusalsNameTheFileTheLineAndTheKey) {
       {"host=\nport=1\n", "1: host: no host"},
       {"host=gopher://a:1\n",
        "1: host: 'gopher://' is not a scheme the miner speaks (in gopher://a:1); write the server as host:port, "
-       "stratum+tcp://host:port, tcp://host:port, or stratum+ssl:// or stratum+tls:// for TLS"},
+       "stratum+tcp://host:port, tcp://host:port, or stratum+ssl:// or stratum+tls:// for TLS, or "
+       "http://host:port or https://host:port for a node's JSON-RPC"},
       {"# no comment syntax\n\napi=localhost:1\n",
        "3: api expects HOST:PORT with an IP address as HOST, not 'localhost:1'"},
       {std::string(600, 'x') + "\nmode=pool\nHost=a\n", "3: unknown key 'Host'"},

@@ -185,6 +185,29 @@ TEST(JsonParse, LongStringKeeps4095Bytes) {
   EXPECT_EQ(7, t->items[1]->num);
 }
 
+TEST(JsonParse, ALargerStringLimitKeepsLongerStringsUpToIt) {
+  // Past the built-in part and through several doublings of the rest; cut
+  // at the limit given, the rest read and dropped; escapes decoded past the
+  // first 4095 bytes too.
+  const struct {
+    size_t length;
+    int32_t limit;
+    size_t kept;
+  } cases[] = {{5000, 100000, 5000}, {70000, 100000, 70000}, {100000, 100000, 100000}, {150001, 100000, 100000},
+               {5000, 10, 4095}};
+  for (const auto& c : cases) {
+    std::string body(c.length, 'b');
+    body[c.length - 1] = 'z';
+    const std::string text = "[\"" + body.substr(0, c.length - 1) + "\\u007a\",7]";
+    Tree t(stratum::json_parse(text.data(), static_cast<uint32_t>(text.size()), c.limit));
+    ASSERT_TRUE(t) << c.length;
+    ASSERT_EQ(2, t->count);
+    EXPECT_EQ(static_cast<size_t>(t->items[0]->count), c.kept) << c.length;
+    EXPECT_EQ(std::string(t->items[0]->str, c.kept), body.substr(0, c.kept)) << c.length;
+    EXPECT_EQ(7, t->items[1]->num);
+  }
+}
+
 TEST(JsonParse, StringLimitCutsEncodedCodePoint) {
   Tree t = parse(std::string("\"") + std::string(4094, 'a') + "\\u00e9tail\"");
   ASSERT_TRUE(t);
