@@ -10,6 +10,8 @@ namespace stratum {
 
 namespace {
 
+bool kinds_include_redirects(unsigned kinds) { return (kinds & 8u) != 0; }
+
 // One message line from a format with one or two %s.
 std::string line(const char* format, const std::string& a, const std::string& b = "") {
   char text[700];
@@ -215,13 +217,29 @@ void ConnectionPolicy::tls_probed(bool speaks_tls) {
 bool ConnectionPolicy::count_failure(FailureKind kind) {
   const int slot = current_.slot;
   failure_kinds_[slot] |= kind;
-  if (++failures_[slot] < kFailuresBeforeFailover || count_ != 2) return false;
+  const bool on_trial = slot == 0 && primary_on_trial_;
+  const bool looping = kind == kRedirectFailure && redirect_loop_[slot];
+  if (++failures_[slot] < kFailuresBeforeFailover && !on_trial && !looping) return false;
+  if (count_ != 2) return false;
   first_ = 1 - slot;
+  primary_on_trial_ = false;
+  // A server left for its redirects is left at its next redirect until it
+  // accepts a share: the loop's growing waits must not keep the miner from
+  // the other server.
+  if (kinds_include_redirects(failure_kinds_[slot])) redirect_loop_[slot] = true;
   const std::string here = endpoint_label(endpoints_[slot]);
   const std::string other = endpoint_label(endpoints_[first_]);
   const unsigned kinds = failure_kinds_[slot];
   char text[900];
-  if (kinds == kHandshakeFailure) {
+  if (looping) {
+    std::snprintf(text, sizeof text, "[pool] %s redirected again without an accepted share; trying %s\n",
+                  here.c_str(), other.c_str());
+  } else if (on_trial) {
+    // It sent a job on the side, but fails as soon as it is mined on: no
+    // second and third chance.
+    std::snprintf(text, sizeof text, "[pool] %s failed again soon after the move back; trying %s\n", here.c_str(),
+                  other.c_str());
+  } else if (kinds == kHandshakeFailure) {
     std::snprintf(text, sizeof text, "[pool] %s failed the handshake %d times in a row; trying %s\n",
                   here.c_str(), kFailuresBeforeFailover, other.c_str());
   } else {
@@ -278,7 +296,9 @@ void ConnectionPolicy::job_received() {
 
 void ConnectionPolicy::share_accepted() {
   if (stopping()) return;
-  redirects_in_a_row_ = 0;
+  redirects_in_a_row_[current_.slot] = 0;
+  if (current_.slot == 0 && !current_.redirected) primary_on_trial_ = false;
+  redirect_loop_[current_.slot] = false;
 }
 
 bool ConnectionPolicy::primary_check_due() {
@@ -304,17 +324,21 @@ void ConnectionPolicy::session_ended(SessionEnd end, bool got_reply, const std::
     check_interval_ms_ = base_check_ms_;
     moved_back_ms_ = -1;
   }
-  first_ = 0;  // after a drop (or with the primary back) the primary comes first again
+  // After a drop (or with the primary back) the primary comes first again;
+  // unless the miner is on the secondary because the primary failed and the
+  // secondary had work: then the secondary again, and the side check of the
+  // primary says when to move back.
+  if (!(first_ == 1 && current_.slot == 1 && had_work && end != SessionEnd::kPrimaryBack)) first_ = 0;
 
   // Whether this session was a failed attempt, and of which kind.
   unsigned failure = 0;
   std::string why;
   if (end == SessionEnd::kReconnect) {
-    ++redirects_in_a_row_;
-    if (!had_work && !current_.redirected) {
-      failure = kNoWorkFailure;
-    } else if (redirects_in_a_row_ >= kRedirectsBeforeCounting) {
+    ++redirects_in_a_row_[current_.slot];
+    if (redirects_in_a_row_[current_.slot] >= kRedirectsBeforeCounting) {
       failure = kRedirectFailure;
+    } else if (!had_work && !current_.redirected) {
+      failure = kNoWorkFailure;
     }
     why = "the pool asked to reconnect";
   } else if ((end == SessionEnd::kStalled || end == SessionEnd::kSilent) && !got_reply) {
@@ -333,9 +357,10 @@ void ConnectionPolicy::session_ended(SessionEnd end, bool got_reply, const std::
 
   if (end == SessionEnd::kReconnect) {
     if (failure != 0 && count_failure(static_cast<FailureKind>(failure))) {
-      // The redirects are a loop, or lead nowhere: the other server's turn.
+      // The redirects are a loop, or lead nowhere: the other server's turn,
+      // after the wait of a failed handshake.
       message_ += "disconnected; reconnecting...\n";
-      return wait(kRetryAfterSessionS, why + " once too often; failing over");
+      return wait(kRetryAfterHandshakeS, why + " once too often; failing over");
     }
     // The same server, or the one the pool names, with this TLS setting.
     Attempt next = {current_.slot, current_.endpoint, true};
@@ -344,7 +369,7 @@ void ConnectionPolicy::session_ended(SessionEnd end, bool got_reply, const std::
       next.endpoint.port = request->port;
     }
     int wait_s = request ? request->wait_s : 0;
-    const int least = redirect_backoff_s(redirects_in_a_row_);
+    const int least = redirect_backoff_s(redirects_in_a_row_[current_.slot]);
     if (wait_s < least) wait_s = least;
     char text[700];
     std::snprintf(text, sizeof text, "[pool] %s asked to reconnect: connecting to %s%s in %d s\n",
@@ -357,10 +382,14 @@ void ConnectionPolicy::session_ended(SessionEnd end, bool got_reply, const std::
   if (end == SessionEnd::kPrimaryBack) {
     message_ += line("[pool] the primary %s answers again; moving back to it\n", endpoint_label(endpoints_[0]));
     moved_back_ms_ = now;
+    primary_on_trial_ = true;  // until it has a share accepted
   }
   message_ += "disconnected; reconnecting...\n";
   if (failure != 0) count_failure(static_cast<FailureKind>(failure));
-  wait(kRetryAfterSessionS, why);
+  // A session that the pool ended before any work is a failed attempt like
+  // a failed handshake, and waits as long: two servers that both fail fast
+  // must not make a connection every second.
+  wait(failure == kNoWorkFailure ? kRetryAfterHandshakeS : kRetryAfterSessionS, why);
 }
 
 }  // namespace stratum

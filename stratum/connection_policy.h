@@ -29,7 +29,9 @@
 // - after a session ends, 2 s, then the primary first again;
 // - while a session runs on the secondary, the primary is checked on the
 //   side every primary_check_s seconds; once it has sent a job on the side
-//   connection the session moves back. When the primary is left again
+//   connection the session moves back. Until the primary has accepted a
+//   share after that, one failed attempt sends the miner to the secondary
+//   again; and when the primary is left again
 //   within an hour of such a move, the interval doubles (up to an hour);
 //   an hour of work on the primary brings it back to primary_check_s;
 // - a client.reconnect is taken when it arrives: the next connection, and
@@ -199,10 +201,12 @@ class ConnectionPolicy {
   int failures_[2] = {0, 0};
   unsigned failure_kinds_[2] = {0, 0};  // FailureKind bits of the failures counted
   std::optional<Attempt> redirect_;     // where the next connection goes, when a pool said so
-  int redirects_in_a_row_ = 0;          // client.reconnects since the last accepted share
+  int redirects_in_a_row_[2] = {0, 0};  // client.reconnects on each slot since its last accepted share
   int64_t check_interval_ms_;
   int64_t next_primary_check_ms_ = 0;
   int64_t moved_back_ms_ = -1;          // when the side check last moved the miner back; -1: not since
+  bool primary_on_trial_ = false;       // moved back, and no share accepted on the primary since
+  bool redirect_loop_[2] = {false, false};  // left for its redirects, and no share accepted since
   int64_t work_since_ms_ = 0;           // when the running session's first job came
   int64_t last_probe_ms_[2];
   struct Reported {

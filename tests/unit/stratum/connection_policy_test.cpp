@@ -127,7 +127,7 @@ const Case kCases[] = {
     {"NoServerConfiguredWaitsForEver", 0,
      {next("wait 5", kAllFailed), next("wait 5", kAllFailed), next("wait 5", kAllFailed)}},
     {"SecondaryConnectingAfterTheRefusingPrimary", 2,
-     {next("connect 0 p:1"), refused(), next("connect 1 s:2", "[pool] p:1: connection refused\n"), started(),
+     {next("connect 0 p:1"), refused(), next("connect 1 s:2", "[pool] p:1: connection refused\n"), started(), job(),
       ended(SessionEnd::kClosed), next("wait 2", kDrop), next("connect 0 p:1")}},
     {"ThreeFailedHandshakesOnThePrimaryTryTheSecondaryFirst", 2,
      fail_over_by_handshakes() + std::vector<Op>{refused(), next("connect 0 p:1", "[pool] s:2: connection refused\n")}},
@@ -146,7 +146,7 @@ const Case kCases[] = {
       next("wait 5"), next("connect 0 p:1"), started(), job(), ended(SessionEnd::kClosed), next("wait 2", kDrop),
       next("connect 0 p:1"), handshake_failed(), next("wait 5"), next("connect 0 p:1"), handshake_failed(),
       next("wait 5"), next("connect 0 p:1"), handshake_failed(), next("wait 5", kPrimaryHandshakes),
-      next("connect 1 s:2"), started(), ended(SessionEnd::kClosed), next("wait 2", kDrop), next("connect 0 p:1")}},
+      next("connect 1 s:2"), started(), ended(SessionEnd::kClosed), next("wait 5", kDrop), next("connect 0 p:1")}},
     {"RestartClearsTheCount", 2,
      {next("connect 0 p:1"), handshake_failed(), next("wait 5"), next("connect 0 p:1"), handshake_failed(),
       next("wait 5"), next("connect 0 p:1"), started(), ended(SessionEnd::kRestart), next("wait 2", kDrop),
@@ -220,18 +220,23 @@ const Case kCases[] = {
                          next("wait 1", "[pool] s:2 asked to reconnect: connecting to r:9 in 1 s\n"),
                          next("connect 1 r:9 redirected"), started(), advance(kPrimaryCheckS * 1000), due(false)}},
     {"SessionsThatEndBeforeTheirFirstJobAreFailedAttempts", 2,
-     {next("connect 0 p:1"), started(), ended(SessionEnd::kClosed), next("wait 2", kDrop), next("connect 0 p:1"),
-      started(), ended(SessionEnd::kClosed), next("wait 2", kDrop), next("connect 0 p:1"), started(),
+     {next("connect 0 p:1"), started(), ended(SessionEnd::kClosed), next("wait 5", kDrop), next("connect 0 p:1"),
+      started(), ended(SessionEnd::kClosed), next("wait 5", kDrop), next("connect 0 p:1"), started(),
       ended(SessionEnd::kReconnect),
-      next("wait 2", "[pool] p:1 failed 3 times in a row (a session that ended before its first job); trying s:2\n" +
+      next("wait 5", "[pool] p:1 failed 3 times in a row (a session that ended before its first job); trying s:2\n" +
                          kDrop),
       next("connect 1 s:2"), handshake_failed(), next("wait 5"), next("connect 1 s:2"), started(), job(),
-      ended(SessionEnd::kClosed), next("wait 2", kDrop), next("connect 0 p:1")}},
+      ended(SessionEnd::kClosed), next("wait 2", kDrop), next("connect 1 s:2"), started(), job(),
+      advance(kPrimaryCheckS * 1000), due(true), ended(SessionEnd::kPrimaryBack),
+      next("wait 2", "[pool] the primary p:1 answers again; moving back to it\n" + kDrop), next("connect 0 p:1"),
+      started(), ended(SessionEnd::kClosed),
+      next("wait 5", kDrop + "[pool] p:1 failed again soon after the move back; trying s:2\n"),
+      next("connect 1 s:2")}},
     {"KindsOfFailedAttemptsAreNamedTogether", 2,
      {next("connect 0 p:1"), handshake_failed(), next("wait 5"), next("connect 0 p:1"), started(),
       ended(SessionEnd::kStalled), next("wait 2", kDrop), next("connect 0 p:1"), started(),
       ended(SessionEnd::kClosed),
-      next("wait 2", kDrop +
+      next("wait 5", kDrop +
                          "[pool] p:1 failed 3 times in a row (a failed handshake, a session that ended before its "
                          "first job, or no reply to a share before it stopped reading or went silent); trying s:2\n"),
       next("connect 1 s:2")}},
@@ -245,7 +250,7 @@ const Case kCases[] = {
       started(), job(), redirected_to("r", 9, 30),
       next("wait 30", "[pool] r:9 asked to reconnect: connecting to r:9 in 30 s\n"),
       next("connect 0 r:9 redirected"), started(), job(), reconnect_same_server(),
-      next("wait 2", "[pool] p:1 failed 3 times in a row (redirects in a row without an accepted share); trying "
+      next("wait 5", "[pool] p:1 failed 3 times in a row (redirects in a row without an accepted share); trying "
                      "s:2\n" + kDrop),
       next("connect 1 s:2")}},
     {"AnAcceptedShareEndsTheRedirectsInARow", 1,
@@ -263,8 +268,11 @@ const Case kCases[] = {
       started(), reconnect_same_server(),
       next("wait 4", "[pool] p:1 asked to reconnect: connecting to p:1 in 4 s\n"), next("connect 0 p:1 redirected"),
       started(), reconnect_same_server(),
-      next("wait 2", "[pool] p:1 failed 3 times in a row (a session that ended before its first job, or redirects "
+      next("wait 5", "[pool] p:1 failed 3 times in a row (a session that ended before its first job, or redirects "
                      "in a row without an accepted share); trying s:2\n" + kDrop),
+      next("connect 1 s:2"), refused(), next("connect 0 p:1", "[pool] s:2: connection refused\n"), started(),
+      reconnect_same_server(),
+      next("wait 5", "[pool] p:1 redirected again without an accepted share; trying s:2\n" + kDrop),
       next("connect 1 s:2")}},
     {"APrimaryThatFailsSoonAfterTheMoveBackIsCheckedLessOften", 2,
      fail_over_by_handshakes() +
