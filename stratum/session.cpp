@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "mining/found_share.h"
 #include "mining/hex.h"
@@ -15,9 +16,11 @@
 #include "mining/version_rolling.h"
 #include "mining/workers.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "stratum/connection_policy.h"
 #include "stratum/credentials.h"
 #include "stratum/handshake.h"
+#include "stratum/job_parser.h"
 #include "stratum/network.h"
 #include "stratum/pool_messages.h"
 #include "stratum/reconnect.h"
@@ -119,8 +122,9 @@ class BlockAnnouncer {
 
 // While the session runs on the secondary, the primary is tried on the side
 // now and then (connect and handshake on its own slot, without touching the
-// live session); once it answers, the session moves back. When to check is
-// the connection policy's call.
+// live session); once it sends a job there, the session moves back: a
+// primary that takes the handshake and then gives no work is not back. When
+// to check is the connection policy's call.
 class PrimaryCheck {
  public:
   ~PrimaryCheck() { cancel(); }
@@ -135,7 +139,7 @@ class PrimaryCheck {
     thread_ = std::thread([this] { run(); });
   }
 
-  // True once a check found the primary answering.
+  // True once a check found the primary sending work.
   bool primary_back() {
     if (!thread_.joinable() || !done_.load()) return false;
     thread_.join();
@@ -154,10 +158,29 @@ class PrimaryCheck {
     const std::string label = endpoint_label(N.ep[0]);
     if (net_connect(0, N.ep[0], stop_)) {
       const HandshakeSettings settings = handshake_settings(label, &stop_);
-      if (do_subscribe_authorize(0, g_worker, g_password, nullptr, nullptr, settings)) answered_.store(1);
+      std::vector<std::string> kept;
+      if (do_subscribe_authorize(0, g_worker, g_password, &kept, nullptr, settings) && sends_work(kept))
+        answered_.store(1);
       net_close(0);
     }
     done_.store(1);
+  }
+
+  // Whether a job came with the handshake, or comes within --pool-timeout
+  // after it, on the side connection.
+  bool sends_work(const std::vector<std::string>& kept) {
+    mining::Job job;
+    for (const std::string& line : kept)
+      if (parse_notify_json(line.data(), static_cast<uint32_t>(line.size()), job)) return true;
+    const int64_t deadline = platform::steady_ms() + g_timeouts.silence_s * 1000LL;
+    char buf[kLineBufferSize];
+    for (;;) {
+      const int64_t left = deadline - platform::steady_ms();
+      if (left <= 0) return false;
+      const LineRead r = net_read_line(0, buf, static_cast<int>(left), stop_);
+      if (r.end != NetEnd::kOk) return false;
+      if (!r.over && parse_notify_json(buf, static_cast<uint32_t>(r.len), job)) return true;
+    }
   }
 
   std::thread thread_;
@@ -187,7 +210,22 @@ SessionEnd supervise(const std::string& label, ConnectionPolicy& policy, mining:
   int64_t mark = platform::now_seconds();
   BlockAnnouncer blocks;
   PrimaryCheck primary;
+  bool job = false;
+  uint64_t accepted = G.accepted.load(std::memory_order_relaxed);
+  // What the pool's lines did, for the policy: work is its health signal.
+  auto report_pool_events = [&] {
+    if (!job && G.has_job.load()) {
+      job = true;
+      policy.job_received();
+    }
+    const uint64_t now_accepted = G.accepted.load(std::memory_order_relaxed);
+    if (now_accepted != accepted) {
+      accepted = now_accepted;
+      policy.share_accepted();
+    }
+  };
   while (N.alive.load()) {
+    report_pool_events();
     if (g_stop.load()) return SessionEnd::kStopped;
     if (g_restart_req.load()) return SessionEnd::kRestart;
     if (reconnect_requested()) return SessionEnd::kReconnect;
@@ -220,7 +258,11 @@ SessionEnd supervise(const std::string& label, ConnectionPolicy& policy, mining:
     if (primary.primary_back()) return SessionEnd::kPrimaryBack;
     if (!primary.busy() && policy.primary_check_due()) primary.start();
   }
-  return g_stop.load() ? SessionEnd::kStopped : SessionEnd::kClosed;
+  report_pool_events();
+  if (g_stop.load()) return SessionEnd::kStopped;
+  // A pool that moves its miners sends client.reconnect and closes (or
+  // resets) the connection at once: the request still holds.
+  return reconnect_requested() ? SessionEnd::kReconnect : SessionEnd::kClosed;
 }
 
 // What a mining run keeps from one session to the next.
@@ -283,14 +325,29 @@ void attempt(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run)
 void net_reader_fn(std::vector<std::string> kept, std::string label, std::atomic<int32_t>* went_silent) {
   for (const std::string& line : kept) handle_pool_line(line.c_str(), static_cast<int>(line.size()), 0);
   const int slot = g_slot.load();
+  const int silence_ms = g_timeouts.silence_s * 1000;
+  // Until the first job the watchdog counts from the session's start, and
+  // no other line moves it: a pool that sends only difficulty lines or pings
+  // gives the miner nothing to do.
+  const int64_t no_job_deadline = platform::steady_ms() + silence_ms;
   char buf[kLineBufferSize];
   for (;;) {
-    const LineRead r = net_read_line(slot, buf, g_timeouts.silence_s * 1000);
+    const bool has_job = G.has_job.load() != 0;
+    int timeout_ms = silence_ms;
+    if (!has_job) {
+      const int64_t left = no_job_deadline - platform::steady_ms();
+      timeout_ms = left > 0 ? static_cast<int>(left) : 0;
+    }
+    const LineRead r = net_read_line(slot, buf, timeout_ms);
     if (r.end == NetEnd::kTimedOut) {
       // A pool that stays connected but sends nothing has lost the miner:
       // its job is stale by now.
-      std::fprintf(stderr, "[pool] no line from %s for %d s; reconnecting\n", label.c_str(),
-                   g_timeouts.silence_s);
+      if (has_job)
+        std::fprintf(stderr, "[pool] no line from %s for %d s; reconnecting\n", label.c_str(),
+                     g_timeouts.silence_s);
+      else
+        std::fprintf(stderr, "[pool] no job from %s for %d s; reconnecting\n", label.c_str(),
+                     g_timeouts.silence_s);
       if (went_silent) went_silent->store(1);
       break;
     }
@@ -302,7 +359,11 @@ void net_reader_fn(std::vector<std::string> kept, std::string label, std::atomic
 
 void run_session(int threads, double difficulty) {
   RunSettings run{threads, difficulty};
-  ConnectionPolicy policy(N.ep, N.ep_count, g_timeouts.primary_check_s, g_stop, platform::steady_ms);
+  ConnectionPolicy::Trace trace;
+  if (platform::env_value(kDebugPolicyVariable))
+    trace = [](const PolicyTransition& t) { std::fprintf(stderr, "[policy] %s\n", describe(t).c_str()); };
+  ConnectionPolicy policy(N.ep, N.ep_count, g_timeouts.primary_check_s, g_stop, platform::steady_ms,
+                          std::move(trace));
   for (;;) {
     const PolicyStep step = policy.next();
     std::fputs(step.message.c_str(), stderr);

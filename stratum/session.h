@@ -17,14 +17,20 @@ extern std::atomic<int32_t> g_restart_req;
 // that count when it differs from the running one. Cleared when acted on.
 extern std::atomic<int32_t> g_want_threads;
 
+// When this environment variable is set (to anything but the empty text),
+// every move of the connection policy is printed as "[policy] old => new
+// (why)".
+inline constexpr const char* kDebugPolicyVariable = "VORNMINER_DEBUG_POLICY";
+
 // Mines with `threads` workers and a starting share difficulty (0 or less:
 // difficulty 1) until g_stop is set; returns only then.
 void run_session(int threads, double difficulty);
 
 // The message-reader thread body: first the notifications the handshake
 // kept, then every line of slot g_slot until the connection closes, or until
-// no line came for --pool-timeout seconds (then *went_silent, when given, is
-// set to 1).
+// --pool-timeout seconds passed without a job while the session has none, or
+// without any line once it has one (then *went_silent, when given, is set
+// to 1).
 void net_reader_fn(std::vector<std::string> kept, std::string label, std::atomic<int32_t>* went_silent = nullptr);
 
 }  // namespace stratum

@@ -93,7 +93,7 @@ class ClientReconnect(ExtensionCase):
         miner = self.mine(pool, threads=1)
         self.assertLine(miner, r"^connected to ")
         pool.send_client_reconnect([])
-        self.assertLine(miner, r"^\[pool\] 127\.0\.0\.1:%d asked to reconnect: connecting to 127\.0\.0\.1:%d in 0 s$"
+        self.assertLine(miner, r"^\[pool\] 127\.0\.0\.1:%d asked to reconnect: connecting to 127\.0\.0\.1:%d in 1 s$"
                         % (pool.port, pool.port))
         self.assertTrue(pool.wait_for(lambda: pool.stats.connections >= 2, 10))
         self.assertEventually(lambda: any(s.conn == 2 for s in pool.shares()), "shares after it", timeout=30)
@@ -146,7 +146,7 @@ class ClientReconnect(ExtensionCase):
                            "--worker", WORKER, "--threads", "1")
         self.assertLine(miner, r"^connected to localhost:%d, worker=\S+ \(TLS\)$" % pool.port)
         pool.send_client_reconnect(["127.0.0.1", pool.port, 0])
-        self.assertLine(miner, r"asked to reconnect: connecting to 127\.0\.0\.1:%d \(TLS\) in 0 s$" % pool.port)
+        self.assertLine(miner, r"asked to reconnect: connecting to 127\.0\.0\.1:%d \(TLS\) in 1 s$" % pool.port)
         self.assertLine(miner, r"^\[pool\] 127\.0\.0\.1:%d: certificate not accepted: .*; back to the configured "
                                r"servers$" % pool.port, timeout=15)
         self.assertLine(miner, r"^connected to localhost:%d, worker=\S+ \(TLS\)$" % pool.port, timeout=15,

@@ -35,7 +35,7 @@ class StalledPool(HostileCase):
         pool = self.pool(job_interval=None, silent_after_handshake=True)
         miner = self.mine(pool, "--pool-timeout", "3")
         self.assertLine(miner, CONNECTED % pool.port, timeout=15)
-        self.assertLine(miner, r"^\[pool\] no line from 127\.0\.0\.1:%d for 3 s; reconnecting$" % pool.port,
+        self.assertLine(miner, r"^\[pool\] no job from 127\.0\.0\.1:%d for 3 s; reconnecting$" % pool.port,
                         timeout=15)
         self.assertLine(miner, r"^disconnected; reconnecting\.\.\.$", timeout=5)
         self.assertTrue(pool.wait_for(lambda: pool.stats.connections >= 2, 15), "a new connection")

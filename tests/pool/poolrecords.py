@@ -128,6 +128,8 @@ ForcedReply = Union[str, dict, bytes, tuple]
 # Answers the pool can give to the extension requests.
 VERSION_ROLLING_ANSWERS = ("grant", "refuse", "error", "unknown_method", "silent")
 SIMPLE_ANSWERS = ("true", "error", "silent")
+# What the pool does after reconnect_after_handshake's client.reconnect.
+RECONNECT_THEN = ("close", "reset", "stay")
 
 # Why a share was rejected, for ShareRecord.reason.
 REASONS = {
@@ -224,6 +226,17 @@ class PoolConfig:
     extranonce_grace: float = 10.0        # the old extranonce1 still counts this long
     forced_replies: tuple = ()            # ForcedReply items, one per submit, then normal
     forced_replies_repeat: bool = False   # cycle through forced_replies for ever
+
+    # Sessions that never get work: right after the authorize reply, and with
+    # no job before it, the pool closes (close_after_handshake), or sends
+    # client.reconnect with these params ([] for none) and then closes,
+    # resets or keeps the line open (reconnect_then "close", "reset",
+    # "stay"), or sends only a mining.set_difficulty every so many seconds
+    # (difficulty_every).
+    close_after_handshake: bool = False
+    reconnect_after_handshake: list | None = None
+    reconnect_then: str = "close"
+    difficulty_every: float | None = None
 
     # Faults.
     refuse: bool = False                  # close every connection right after accept
