@@ -477,10 +477,11 @@ class Connection:
             raise _CloseNow("close_after_handshake")
         if cfg.reconnect_after_handshake is not None:
             self._send_reconnect(Reconnect(tuple(cfg.reconnect_after_handshake)))
-            if cfg.reconnect_then != "stay":
+            if cfg.reconnect_then == "reset":
                 # A moment for the line to be read: a reset discards what the
                 # client has not read yet.
                 self._sleep(0.3)
+            if cfg.reconnect_then != "stay":
                 raise _CloseNow("reconnect_after_handshake", cfg.reconnect_then == "reset")
         if cfg.difficulty_every is not None:
             self._send_difficulty(cfg.difficulty or 1)

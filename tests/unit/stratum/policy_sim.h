@@ -61,6 +61,8 @@ class FakeServers {
   virtual bool speaks_tls(const Endpoint& ep, int64_t now_ms) = 0;
   // Whether mining on it pays at that time.
   virtual bool healthy(const Endpoint& ep, int64_t now_ms) = 0;
+  // True once the servers have nothing more to say: the miner is stopped.
+  virtual bool exhausted() const { return false; }
 };
 
 struct SimSettings {
@@ -95,7 +97,7 @@ class SimMiner {
       log_lines(step.message);
       switch (step.action) {
         case PolicyStep::kStop:
-          return policy_.state() == PolicyState::kStopped && now_ms_ - stop_ms() <= 1000;
+          return policy_.state() == PolicyState::kStopped && stopped_ms_ >= 0 && now_ms_ - stopped_ms_ <= 1000;
         case PolicyStep::kWait:
           advance(step.seconds * 1000LL);
           break;
@@ -109,7 +111,7 @@ class SimMiner {
           break;
       }
       steps_without_time = now_ms_ == before ? steps_without_time + 1 : 0;
-      if (steps_without_time > 10 || now_ms_ > stop_ms() + 1000) return false;
+      if (steps_without_time > 10 || (stopped_ms_ >= 0 && now_ms_ > stopped_ms_ + 1000)) return false;
     }
   }
 
@@ -143,7 +145,10 @@ class SimMiner {
   int64_t stop_ms() const { return settings_.stop_at_ms >= 0 ? settings_.stop_at_ms : settings_.duration_ms; }
 
   void stop_if_due() {
-    if (now_ms_ >= stop_ms()) stop_.store(1);
+    if (stopped_ms_ < 0 && (now_ms_ >= stop_ms() || servers_.exhausted())) {
+      stop_.store(1);
+      stopped_ms_ = now_ms_;
+    }
   }
 
   void log_lines(const std::string& text) {
@@ -323,6 +328,7 @@ class SimMiner {
   SimSettings settings_;
   std::atomic<int32_t> stop_{0};
   int64_t now_ms_ = 0;
+  int64_t stopped_ms_ = -1;  // when the stop was set
   ConnectionPolicy policy_;
 };
 
