@@ -25,7 +25,7 @@ using S = PolicyState;
 // every state; nothing leaves kStopped.
 constexpr unsigned bit(S s) { return 1u << static_cast<unsigned>(s); }
 constexpr unsigned kAllowed[kPolicyStateCount] = {
-    /* kReady */ bit(S::kConnecting) | bit(S::kStopped),
+    /* kReady */ bit(S::kConnecting) | bit(S::kWaiting) | bit(S::kStopped),
     /* kWaiting */ bit(S::kReady) | bit(S::kStopped),
     /* kConnecting */ bit(S::kReady) | bit(S::kWaiting) | bit(S::kProbeDue) | bit(S::kAwaitingWork) |
         bit(S::kStopped),
@@ -115,17 +115,22 @@ PolicyStep ConnectionPolicy::next() {
   if (stopping()) return step;  // kStop
   step.message = std::move(message_);
   message_.clear();
+  if (state_ == S::kWaiting) {
+    if (wait_s_ >= 0) {
+      // The wait is handed out once; the call after it ends the wait.
+      step.action = PolicyStep::kWait;
+      step.seconds = wait_s_;
+      wait_s_ = -1;
+      return step;
+    }
+    go(S::kReady, "the wait is over");
+  }
   switch (state_) {
     case S::kProbeDue:
       step.action = PolicyStep::kProbeTls;
       step.slot = current_.slot;
       step.endpoint = current_.endpoint;
       go(S::kProbing, "asking " + label() + " whether it speaks TLS");
-      return step;
-    case S::kWaiting:
-      step.action = PolicyStep::kWait;
-      step.seconds = wait_s_;
-      go(S::kReady, "waiting " + std::to_string(wait_s_) + " s");
       return step;
     case S::kReady:
       break;
@@ -146,7 +151,9 @@ PolicyStep ConnectionPolicy::next() {
     step.message += "connect failed on all configured endpoints; retrying in 5s\n";
     step.action = PolicyStep::kWait;
     step.seconds = kRetryAfterConnectS;
-    return step;  // and ready again after it
+    wait_s_ = -1;  // handed out now
+    go(S::kWaiting, "no server configured");
+    return step;
   } else {
     const int slot = (first_ + tried_) % count_;
     current_ = {slot, endpoints_[slot], false};

@@ -70,7 +70,7 @@ enum class SessionEnd {
 // what the next step will be.
 enum class PolicyState {
   kReady,         // the next step connects: to a redirect target, or to a configured server
-  kWaiting,       // the next step is a wait
+  kWaiting,       // a wait is the next step, or under way
   kConnecting,    // a connection and its handshake were asked for; their outcome is due
   kProbeDue,      // the next step asks the server whether it speaks TLS
   kProbing,       // that question was asked; its answer is due
@@ -216,7 +216,7 @@ class ConnectionPolicy {
 
   // The next step's parts, set by the events.
   std::string message_;
-  int wait_s_ = 0;
+  int wait_s_ = -1;  // kWaiting: the wait still to hand out; -1 once handed out
 };
 
 }  // namespace stratum

@@ -141,6 +141,9 @@ class SimMiner {
 
   int64_t now_ms() const { return now_ms_; }
 
+  // The policy's state when the stop came.
+  PolicyState state_at_stop = PolicyState::kStopped;
+
  private:
   int64_t stop_ms() const { return settings_.stop_at_ms >= 0 ? settings_.stop_at_ms : settings_.duration_ms; }
 
@@ -148,6 +151,7 @@ class SimMiner {
     if (stopped_ms_ < 0 && (now_ms_ >= stop_ms() || servers_.exhausted())) {
       stop_.store(1);
       stopped_ms_ = now_ms_;
+      state_at_stop = policy_.state();
     }
   }
 

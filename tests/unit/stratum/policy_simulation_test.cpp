@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -203,8 +204,9 @@ struct SimRun {
   int64_t stop_at_ms = -1;
 };
 
-// Plays one run and checks everything the policy promises.
-void check(const SimRun& run) {
+// Plays one run and checks everything the policy promises; the policy's
+// state when the stop came.
+PolicyState check(const SimRun& run) {
   SCOPED_TRACE(run.name);
   ScheduledServers servers;
   for (const auto& [from, b] : run.primary) servers.set("p", from, b);
@@ -215,7 +217,7 @@ void check(const SimRun& run) {
   settings.duration_ms = run.duration_ms;
   settings.stop_at_ms = run.stop_at_ms;
   sim::SimMiner miner(servers, endpoints, 2, settings);
-  ASSERT_TRUE(miner.run()) << "the miner did not stop within a second of STOP";
+  EXPECT_TRUE(miner.run()) << "the miner did not stop within a second of STOP";
 
   // Every transition an allowed one, each starting where the last ended.
   PolicyState at = PolicyState::kReady;
@@ -283,6 +285,7 @@ void check(const SimRun& run) {
       trace += std::to_string(miner.log_ms[i] / 1000) + " s: " + miner.log[i] + "\n";
     ADD_FAILURE() << "the miner's log:\n" << trace;
   }
+  return miner.state_at_stop;
 }
 
 TEST(PolicySimulation, EveryOrderedPairOfBehavioursOverTcpAndTls) {
@@ -318,6 +321,33 @@ TEST(PolicySimulation, BehavioursChangingAtRandomTimes) {
     run.stop_at_ms = 60000 + static_cast<int64_t>(random() % (run.duration_ms - 60000));
     check(run);
     if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// STOP at every second of the first minutes of a few runs: it comes in
+// every state the policy spends time in, and each time ends the run at once.
+// (ready and probe-due last no time at all: the next step follows at once;
+// a stop before each step is in the table test.)
+TEST(PolicySimulation, StopEndsItInEveryState) {
+  const std::pair<Behaviour, Behaviour> pairs[] = {{Behaviour::kSaysNothing, Behaviour::kHealthy},
+                                                   {Behaviour::kRefuses, Behaviour::kFailsHandshake},
+                                                   {Behaviour::kRedirectsToDeadServer, Behaviour::kHealthy}};
+  std::set<PolicyState> seen;
+  for (const auto& [p, s] : pairs)
+    for (int64_t stop_s = 0; stop_s < 120; ++stop_s) {
+      SimRun run;
+      run.name = std::string(name(p)) + "/" + name(s) + " stopped at " + std::to_string(stop_s) + " s";
+      run.primary = {{0, p}};
+      run.secondary = {{0, s}};
+      run.duration_ms = 10 * 60 * 1000;
+      run.stop_at_ms = stop_s * 1000;
+      seen.insert(check(run));
+      if (::testing::Test::HasFailure()) return;
+    }
+  for (int state = 0; state < kPolicyStateCount; ++state) {
+    const PolicyState st = static_cast<PolicyState>(state);
+    if (st == PolicyState::kStopped || st == PolicyState::kProbeDue || st == PolicyState::kReady) continue;
+    EXPECT_TRUE(seen.count(st)) << "no stop in " << policy_state_name(st);
   }
 }
 
