@@ -4,6 +4,7 @@
 // the one-step file replacement with the system's line ends.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -12,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -112,6 +115,38 @@ TEST(Threads, ExitCallsRunWhenTheThreadEndsNewestFirst) {
   EXPECT_EQ(g_exit_order[0], 3);
   EXPECT_EQ(g_exit_order[1], 2);
   EXPECT_EQ(g_exit_order[2], 1);
+}
+
+// Threads that end at once, started and left while joinable threads come
+// and go, as name lookups of address literals are started beside a
+// session's reader and workers: every body runs once, and every joinable
+// thread can still be joined.
+TEST(Threads, DetachedThreadsThatEndAtOnceLeaveJoinableThreadsJoinable) {
+  constexpr int kRounds = 400;
+  std::atomic<int> ran{0};
+  int join_failures = 0;
+  std::string first_failure;
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_TRUE(start_detached([&ran] { ran.fetch_add(1); }));
+    std::thread joinable([] {});
+    try {
+      joinable.join();
+    } catch (const std::system_error& e) {
+      if (join_failures++ == 0) first_failure = e.what();
+      joinable.detach();
+    }
+  }
+  EXPECT_EQ(join_failures, 0) << "first: " << first_failure;
+  for (int waited = 0; waited < 1000 && ran.load() < kRounds; ++waited) sleep_ms(10);
+  EXPECT_EQ(ran.load(), kRounds);
+}
+
+TEST(Threads, DetachedBodyOwnsWhatItCarries) {
+  std::atomic<int> seen{0};
+  auto value = std::make_unique<int>(7);
+  ASSERT_TRUE(start_detached([&seen, held = std::move(value)] { seen.store(*held); }));
+  for (int waited = 0; waited < 1000 && seen.load() == 0; ++waited) sleep_ms(10);
+  EXPECT_EQ(seen.load(), 7);
 }
 
 TEST(Clock, SteadyClockAdvancesAcrossASleep) {
