@@ -56,6 +56,26 @@ HandshakeSettings handshake_settings(const std::string& label, const std::atomic
   return s;
 }
 
+// Shares still queued when a connection has ended were found for its jobs
+// and its extranonce1: no other pool session would accept them. They are
+// dropped and counted, and said, a block candidate among them by name.
+void report_left_behind() {
+  const mining::FoundShareQueue::LeftBehind left = mining::g_found_shares.drop_left_behind();
+  if (left.shares == 0) return;
+  if (left.blocks == 0) {
+    std::fprintf(stderr,
+                 "[warn] %" PRIu64 " share(s) dropped: the connection they were found for ended before they were sent\n",
+                 left.shares);
+    return;
+  }
+  char hex[65];
+  mining::to_hex(left.block.digest, hex);
+  std::fprintf(stderr,
+               "[warn] %" PRIu64 " share(s) dropped: the connection they were found for ended before they were sent; "
+               "%" PRIu64 " of them block candidate(s), the last job=%s nonce=%08x hash=%s\n",
+               left.shares, left.blocks, left.block.job_id, left.block.nonce, hex);
+}
+
 // What every session starts from: the starting share target (the pool's
 // first mining.set_difficulty replaces it), no job yet, no share or open
 // submit left over from the previous connection (a share carries that
@@ -74,7 +94,7 @@ void reset_session_state(double difficulty) {
   }
   g_status.share_diff.store(difficulty > 0 ? difficulty : 1.0, std::memory_order_relaxed);
   G.has_job.exchange(0);
-  mining::g_found_shares.clear();
+  report_left_behind();
   g_submits.clear();
   take_reconnect_request();  // one left from the previous connection is void
   g_restart_req.exchange(0);
@@ -252,6 +272,7 @@ void mine(const PolicyStep& step, std::unique_ptr<Connection> conn, const std::s
   reader.join();
   conn.reset();
   g_status.disconnected();
+  if (end != SessionEnd::kStopped) report_left_behind();
   if (end == SessionEnd::kClosed && link.went_silent.load()) end = SessionEnd::kSilent;
   const std::optional<ReconnectRequest> request =
       end == SessionEnd::kReconnect ? take_reconnect_request() : std::nullopt;
