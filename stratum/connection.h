@@ -57,10 +57,11 @@ class Connection {
   // whichever thread.
   virtual LineRead read_line(char* buf, int timeout_ms = -1, const std::atomic<int32_t>& stop = g_stop) = 0;
 
-  // Waits at most `timeout_ms` (< 0: no limit) until something can be read:
-  // kOk when bytes wait (read ahead, or on the connection; a read then
-  // returns at least part of a line or the close), kTimedOut, kStopped, or
-  // kClosed when the connection failed. Reads nothing.
+  // Waits at most `timeout_ms` (< 0: no limit) until a read would find
+  // something: kOk when data or the end of the stream waits (a read then
+  // returns at least part of a line, or the close), kTimedOut, kStopped, or
+  // kClosed when the wait itself failed. Takes no line: what it had to
+  // receive to know stays read ahead for the next read.
   virtual NetEnd wait_readable(int timeout_ms, const std::atomic<int32_t>& stop = g_stop) = 0;
 
   // Shuts the connection down both ways, so a reader waiting in read_line

@@ -281,7 +281,14 @@ class SocketConnection final : public Connection {
   NetEnd wait_readable(int timeout_ms, const std::atomic<int32_t>& stop) override {
     const int64_t deadline_ms = deadline_after(timeout_ms);
     for (;;) {
-      if (read_begin_ != read_end_ || tls_pending()) return NetEnd::kOk;
+      if (read_begin_ != read_end_) return NetEnd::kOk;
+      if (ssl_ != nullptr) {
+        // The socket may show records that hold no data (a TLS 1.3 session
+        // ticket) and the session may hold data the socket no longer shows:
+        // only a read tells. What it gets stays read ahead.
+        bool want_write = false;
+        if (read_some(&want_write) != platform::kWouldBlock) return NetEnd::kOk;
+      }
       if (stop.load(std::memory_order_relaxed)) return NetEnd::kStopped;
       int wait_ms = kWaitStepMs;
       if (deadline_ms >= 0) {
@@ -291,7 +298,7 @@ class SocketConnection final : public Connection {
       }
       const int ready = platform::wait_readable(sock_, wait_ms);
       if (ready < 0) return NetEnd::kClosed;
-      if (ready > 0) return NetEnd::kOk;
+      if (ready > 0 && ssl_ == nullptr) return NetEnd::kOk;
     }
   }
 
@@ -307,13 +314,6 @@ class SocketConnection final : public Connection {
   bool received_anything() const override { return first_count_ > 0; }
 
  private:
-  // Bytes the TLS session decrypted and holds, which the socket no longer shows.
-  bool tls_pending() {
-    if (ssl_ == nullptr) return false;
-    std::lock_guard<std::mutex> guard(ssl_lock_);
-    return SSL_pending(ssl_.get()) > 0;
-  }
-
   // One write of part of [data, data+size): the byte count,
   // platform::kWouldBlock when nothing could be sent now, or -1 on failure.
   long write_some(const char* data, size_t size) {
@@ -329,34 +329,39 @@ class SocketConnection final : public Connection {
     return retryable(error, sys_errno) ? platform::kWouldBlock : -1;
   }
 
-  // Refills the read-ahead. kOk with bytes in it, or why not.
-  NetEnd fill_read_ahead(const Waiter& waiter) {
+  // One read into the empty read-ahead: the byte count (kept there), 0 or
+  // -1 when the stream ended or failed, platform::kWouldBlock when nothing
+  // came now (*want_write: a TLS session that must write first).
+  long read_some(bool* want_write) {
     read_begin_ = 0;
     read_end_ = 0;
+    SSL* ssl = ssl_.get();
+    long n;
+    if (ssl == nullptr) {
+      n = platform::recv_some(sock_, read_ahead_, sizeof(read_ahead_));
+      for (long i = 0; i < n && first_count_ < sizeof first_bytes_; ++i)
+        first_bytes_[first_count_++] = static_cast<unsigned char>(read_ahead_[i]);
+    } else {
+      int error = 0;
+      int sys_errno = 0;
+      const int r = locked_ssl_call(
+          ssl_lock_, ssl, [&] { return SSL_read(ssl, read_ahead_, static_cast<int>(sizeof(read_ahead_))); },
+          &error, &sys_errno);
+      // close_notify, a reset and shutdown(2) all end the stream.
+      n = r > 0 ? r : retryable(error, sys_errno) ? platform::kWouldBlock : -1;
+      *want_write = error == SSL_ERROR_WANT_WRITE;
+    }
+    if (n > 0) read_end_ = static_cast<size_t>(n);
+    return n;
+  }
+
+  // Refills the read-ahead. kOk with bytes in it, or why not.
+  NetEnd fill_read_ahead(const Waiter& waiter) {
     for (;;) {
-      SSL* ssl = ssl_.get();
-      long n;
       bool want_write = false;
-      if (ssl == nullptr) {
-        n = platform::recv_some(sock_, read_ahead_, sizeof(read_ahead_));
-        if (n == 0 || n == -1) return NetEnd::kClosed;
-        for (long i = 0; i < n && first_count_ < sizeof first_bytes_; ++i)
-          first_bytes_[first_count_++] = static_cast<unsigned char>(read_ahead_[i]);
-      } else {
-        int error = 0;
-        int sys_errno = 0;
-        const int r = locked_ssl_call(
-            ssl_lock_, ssl, [&] { return SSL_read(ssl, read_ahead_, static_cast<int>(sizeof(read_ahead_))); },
-            &error, &sys_errno);
-        // close_notify, a reset and shutdown(2) all end the stream.
-        if (r <= 0 && !retryable(error, sys_errno)) return NetEnd::kClosed;
-        n = r > 0 ? r : platform::kWouldBlock;
-        want_write = error == SSL_ERROR_WANT_WRITE;
-      }
-      if (n > 0) {
-        read_end_ = static_cast<size_t>(n);
-        return NetEnd::kOk;
-      }
+      const long n = read_some(&want_write);
+      if (n > 0) return NetEnd::kOk;
+      if (n != platform::kWouldBlock) return NetEnd::kClosed;
       const NetEnd waited = waiter.step(sock_, want_write);
       if (waited != NetEnd::kOk) return waited;
     }

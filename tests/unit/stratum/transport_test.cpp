@@ -803,6 +803,29 @@ TEST_P(PerMode, ShutdownWakesABlockedReader) {
   conn_.reset();
 }
 
+// A wait reads nothing: it says whether a read would find something (a line
+// read ahead, bytes, the end of the stream), within its time and its stop.
+TEST_P(PerMode, WaitReadableSaysWhetherSomethingCanBeRead) {
+  std::atomic<bool> go{false};
+  TestServer server(options(), [&go](ServerConn& c) {
+    for (int i = 0; i < 500 && !go.load(); ++i) std::this_thread::sleep_for(10ms);
+    c.send("one\ntwo\n");
+  });
+  ASSERT_TRUE(server.started());
+  ASSERT_TRUE(connect_to(server));
+  EXPECT_EQ(conn_->wait_readable(100), NetEnd::kTimedOut);
+  std::atomic<int32_t> stop{1};
+  EXPECT_EQ(conn_->wait_readable(5000, stop), NetEnd::kStopped);
+  go.store(true);
+  EXPECT_EQ(conn_->wait_readable(5000), NetEnd::kOk);
+  EXPECT_EQ(read().text, "one");
+  EXPECT_EQ(conn_->wait_readable(0), NetEnd::kOk) << "the second line waits read ahead";
+  EXPECT_EQ(read().text, "two");
+  server.join();  // the server closes its end
+  EXPECT_EQ(conn_->wait_readable(5000), NetEnd::kOk) << "the end of the stream is there to read";
+  EXPECT_EQ(read().len, -1);
+}
+
 // The connection's owner lets it go: the server sees the end of the stream
 // (for TLS after the close_notify), with nothing else of ours left open.
 TEST_P(PerMode, DestroyingTheConnectionClosesIt) {
