@@ -141,6 +141,34 @@ TEST(Threads, DetachedThreadsThatEndAtOnceLeaveJoinableThreadsJoinable) {
   EXPECT_EQ(ran.load(), kRounds);
 }
 
+// The shape that broke joins under mingw-w64's threads library: a thread
+// nobody joins returns from its body at once but takes its time in its exit
+// calls; a second one, left while it runs, ends after that exit; threads
+// started afterwards must still be joinable. (With std::thread detached
+// after the first body returned, the second join here failed with "No such
+// process".)
+TEST(Threads, AThreadNobodyJoinsEndingSlowlyLeavesLaterThreadsJoinable) {
+  std::atomic<int> body_returned{0};
+  ASSERT_TRUE(start_detached([&body_returned] {
+    at_thread_exit([](void*) { sleep_ms(200); }, nullptr);
+    body_returned.store(1);
+  }));
+  for (int waited = 0; waited < 1000 && body_returned.load() == 0; ++waited) sleep_ms(1);
+  ASSERT_TRUE(start_detached([] { sleep_ms(100); }));
+  sleep_ms(600);  // both have ended
+  std::thread later[2] = {std::thread([] { sleep_ms(20); }), std::thread([] { sleep_ms(20); })};
+  int join_failures = 0;
+  for (std::thread& t : later) {
+    try {
+      t.join();
+    } catch (const std::system_error&) {
+      ++join_failures;
+      t.detach();
+    }
+  }
+  EXPECT_EQ(join_failures, 0);
+}
+
 TEST(Threads, DetachedBodyOwnsWhatItCarries) {
   std::atomic<int> seen{0};
   auto value = std::make_unique<int>(7);
