@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,14 +51,32 @@ void wait_unless_stopped(int seconds) {
   for (int step = 0; step < seconds * 10 && !g_stop.load(); ++step) platform::sleep_ms(100);
 }
 
-NetEnd write_live(const char* line) { return net_send_line(g_slot.load(), line); }
-
 HandshakeSettings handshake_settings(const std::string& label, const std::atomic<int32_t>* stop) {
   HandshakeSettings s;
   s.endpoint = label.c_str();
   s.reply_timeout_ms = g_timeouts.handshake_s * 1000;
   s.stop = stop;
   return s;
+}
+
+// Shares still queued when a connection has ended were found for its jobs
+// and its extranonce1: no other pool session would accept them. They are
+// dropped and counted, and said, a block candidate among them by name.
+void report_left_behind() {
+  const mining::FoundShareQueue::LeftBehind left = mining::g_found_shares.drop_left_behind();
+  if (left.shares == 0) return;
+  if (left.blocks == 0) {
+    std::fprintf(stderr,
+                 "[warn] %" PRIu64 " share(s) dropped: the connection they were found for ended before they were sent\n",
+                 left.shares);
+    return;
+  }
+  char hex[65];
+  mining::to_hex(left.block.digest, hex);
+  std::fprintf(stderr,
+               "[warn] %" PRIu64 " share(s) dropped: the connection they were found for ended before they were sent; "
+               "%" PRIu64 " of them block candidate(s), the last job=%s nonce=%08x hash=%s\n",
+               left.shares, left.blocks, left.block.job_id, left.block.nonce, hex);
 }
 
 // What every session starts from: the starting share target (the pool's
@@ -77,10 +97,9 @@ void reset_session_state(double difficulty) {
   }
   g_status.share_diff.store(difficulty > 0 ? difficulty : 1.0, std::memory_order_relaxed);
   G.has_job.exchange(0);
-  mining::g_found_shares.clear();
+  report_left_behind();
   g_submits.clear();
   take_reconnect_request();  // one left from the previous connection is void
-  N.alive.exchange(1);
   g_restart_req.exchange(0);
 }
 
@@ -121,10 +140,10 @@ class BlockAnnouncer {
 };
 
 // While the session runs on the secondary, the primary is tried on the side
-// now and then (connect and handshake on its own slot, without touching the
-// live session); once it sends a job there, the session moves back: a
-// primary that takes the handshake and then gives no work is not back. When
-// to check is the connection policy's call.
+// now and then (connect and handshake on a connection of its own, without
+// touching the live session); once it sends a job there, the session moves
+// back: a primary that takes the handshake and then gives no work is not
+// back. When to check is the connection policy's call.
 class PrimaryCheck {
  public:
   ~PrimaryCheck() { cancel(); }
@@ -156,19 +175,18 @@ class PrimaryCheck {
  private:
   void run() {
     const std::string label = endpoint_label(N.ep[0]);
-    if (net_connect(0, N.ep[0], stop_)) {
+    if (const std::unique_ptr<Connection> conn = net_connect(N.ep[0], stop_)) {
       const HandshakeSettings settings = handshake_settings(label, &stop_);
       std::vector<std::string> kept;
-      if (do_subscribe_authorize(0, g_worker, g_password, &kept, nullptr, settings) && sends_work(kept))
+      if (do_subscribe_authorize(*conn, g_worker, g_password, &kept, nullptr, settings) && sends_work(*conn, kept))
         answered_.store(1);
-      net_close(0);
     }
     done_.store(1);
   }
 
   // Whether a job came with the handshake, or comes within --pool-timeout
   // after it, on the side connection.
-  bool sends_work(const std::vector<std::string>& kept) {
+  bool sends_work(Connection& conn, const std::vector<std::string>& kept) {
     mining::Job job;
     for (const std::string& line : kept)
       if (parse_notify_json(line.data(), static_cast<uint32_t>(line.size()), job)) return true;
@@ -177,7 +195,7 @@ class PrimaryCheck {
     for (;;) {
       const int64_t left = deadline - platform::steady_ms();
       if (left <= 0) return false;
-      const LineRead r = net_read_line(0, buf, static_cast<int>(left), stop_);
+      const LineRead r = conn.read_line(buf, static_cast<int>(left), stop_);
       if (r.end != NetEnd::kOk) return false;
       if (!r.over && parse_notify_json(buf, static_cast<uint32_t>(r.len), job)) return true;
     }
@@ -205,8 +223,9 @@ void report_losses() {
 // prints the statistics line and obeys the control flags, until the
 // connection drops, the pool stops taking our lines, or a stop or restart is
 // requested. `running` follows THREADS changes across sessions.
-SessionEnd supervise(const std::string& label, ConnectionPolicy& policy, mining::WorkerSet& workers,
-                     int& running) {
+SessionEnd supervise(SessionLink& link, ConnectionPolicy& policy, mining::WorkerSet& workers, int& running) {
+  const std::string& label = link.label;
+  const LineWriter write_live = [&link](const char* line) { return link.connection.send_line(line); };
   int64_t mark = platform::now_seconds();
   BlockAnnouncer blocks;
   PrimaryCheck primary;
@@ -224,7 +243,7 @@ SessionEnd supervise(const std::string& label, ConnectionPolicy& policy, mining:
       policy.share_accepted();
     }
   };
-  while (N.alive.load()) {
+  while (link.alive.load()) {
     report_pool_events();
     if (g_stop.load()) return SessionEnd::kStopped;
     if (g_restart_req.load()) return SessionEnd::kRestart;
@@ -272,9 +291,9 @@ struct RunSettings {
 };
 
 // Mines on the connection `step` opened, whose handshake succeeded, until
-// the session ends; tells the policy how it ended.
-void mine(const PolicyStep& step, const std::string& label, std::vector<std::string> kept, const Subscription& sub,
-          ConnectionPolicy& policy, RunSettings& run) {
+// the session ends; closes it and tells the policy how the session ended.
+void mine(const PolicyStep& step, std::unique_ptr<Connection> conn, const std::string& label,
+          std::vector<std::string> kept, const Subscription& sub, ConnectionPolicy& policy, RunSettings& run) {
   const Endpoint& ep = step.endpoint;
   mining::set_extranonce(sub.extranonce);
   mining::g_version_mask.store(sub.version_mask, std::memory_order_relaxed);
@@ -283,18 +302,20 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
 
   reset_session_state(run.difficulty);
   const uint64_t replies_before = g_submits.answered_total();
-  std::atomic<int32_t> went_silent{0};
-  std::thread reader(net_reader_fn, std::move(kept), label, &went_silent);
+  SessionLink link{*conn, label};
+  std::thread reader(net_reader_fn, std::move(kept), std::ref(link));
   mining::WorkerSet workers = mining::spawn_workers(run.running);
-  SessionEnd end = supervise(label, policy, workers, run.running);
+  SessionEnd end = supervise(link, policy, workers, run.running);
 
-  // Workers first, then the socket (which wakes the reader), then the reader.
+  // Workers first, then the socket (which wakes the reader), then the
+  // reader, then the connection.
   mining::stop_workers(workers);
-  net_shutdown(step.slot);
+  conn->shutdown();
   reader.join();
-  net_close(step.slot);
+  conn.reset();
   g_status.disconnected();
-  if (end == SessionEnd::kClosed && went_silent.load()) end = SessionEnd::kSilent;
+  if (end != SessionEnd::kStopped) report_left_behind();
+  if (end == SessionEnd::kClosed && link.went_silent.load()) end = SessionEnd::kSilent;
   const std::optional<ReconnectRequest> request =
       end == SessionEnd::kReconnect ? take_reconnect_request() : std::nullopt;
   policy.session_ended(end, g_submits.answered_total() != replies_before, request);
@@ -304,27 +325,26 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
 // until the session ends, each outcome reported to the policy.
 void attempt(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run) {
   std::string why;
-  if (!net_connect(step.slot, step.endpoint, g_stop, &why)) return policy.connect_failed(why);
-  g_slot.store(step.slot);
+  std::unique_ptr<Connection> conn = net_connect(step.endpoint, g_stop, &why);
+  if (!conn) return policy.connect_failed(why);
   const std::string label = endpoint_label(step.endpoint);
   std::vector<std::string> kept;
   Subscription sub;
-  if (!do_subscribe_authorize(step.slot, g_worker, g_password, &kept, &sub, handshake_settings(label, &g_stop))) {
+  if (!do_subscribe_authorize(*conn, g_worker, g_password, &kept, &sub, handshake_settings(label, &g_stop))) {
     // A TLS server closes on a plain client, or waits for a ClientHello
     // that never comes: nothing at all came back. Asking it in TLS tells.
-    const bool silent_plain = !step.endpoint.tls && !net_received_anything(step.slot);
-    net_close(step.slot);
+    const bool silent_plain = !step.endpoint.tls && !conn->received_anything();
+    conn.reset();
     return policy.handshake_failed(silent_plain);
   }
   policy.session_started();
-  mine(step, label, std::move(kept), sub, policy, run);
+  mine(step, std::move(conn), label, std::move(kept), sub, policy, run);
 }
 
 }  // namespace
 
-void net_reader_fn(std::vector<std::string> kept, std::string label, std::atomic<int32_t>* went_silent) {
+void net_reader_fn(std::vector<std::string> kept, SessionLink& link) {
   for (const std::string& line : kept) handle_pool_line(line.c_str(), static_cast<int>(line.size()), 0);
-  const int slot = g_slot.load();
   const int silence_ms = g_timeouts.silence_s * 1000;
   // Until the first job the watchdog counts from the session's start, and
   // no other line moves it: a pool that sends only difficulty lines or pings
@@ -338,23 +358,23 @@ void net_reader_fn(std::vector<std::string> kept, std::string label, std::atomic
       const int64_t left = no_job_deadline - platform::steady_ms();
       timeout_ms = left > 0 ? static_cast<int>(left) : 0;
     }
-    const LineRead r = net_read_line(slot, buf, timeout_ms);
+    const LineRead r = link.connection.read_line(buf, timeout_ms);
     if (r.end == NetEnd::kTimedOut) {
       // A pool that stays connected but sends nothing has lost the miner:
       // its job is stale by now.
       if (has_job)
-        std::fprintf(stderr, "[pool] no line from %s for %d s; reconnecting\n", label.c_str(),
+        std::fprintf(stderr, "[pool] no line from %s for %d s; reconnecting\n", link.label.c_str(),
                      g_timeouts.silence_s);
       else
-        std::fprintf(stderr, "[pool] no job from %s for %d s; reconnecting\n", label.c_str(),
+        std::fprintf(stderr, "[pool] no job from %s for %d s; reconnecting\n", link.label.c_str(),
                      g_timeouts.silence_s);
-      if (went_silent) went_silent->store(1);
+      link.went_silent.store(1);
       break;
     }
     if (r.end != NetEnd::kOk) break;
     handle_pool_line(buf, r.len, r.over);
   }
-  N.alive.exchange(0);
+  link.alive.exchange(0);
 }
 
 void run_session(int threads, double difficulty) {

@@ -546,6 +546,10 @@ class Connection:
         limit = self._pool.config.close_after_shares
         if limit is not None and self.info.submits >= limit:
             raise _CloseNow("close_after_shares", self._pool.config.close_reset)
+        limit = self._pool.config.reconnect_after_shares
+        if limit is not None and self.info.submits >= limit:
+            self._send_reconnect(Reconnect(()))
+            raise _CloseNow("closed after client.reconnect", self._pool.config.close_reset)
 
     @classmethod
     def _reply_bytes(cls, msg_id: Any, share: Any, forced: Any) -> bytes:

@@ -242,6 +242,10 @@ class PoolConfig:
     refuse: bool = False                  # close every connection right after accept
     close_after_seconds: float | None = None
     close_after_shares: int | None = None
+    # After this many submits on a connection (each answered): send
+    # client.reconnect with no params and close at once, as a pool does when
+    # it restarts.
+    reconnect_after_shares: int | None = None
     close_reset: bool = False             # those closes send a TCP reset (RST), not a FIN
     trickle_delay: float = 0.0            # seconds between bytes of everything sent
     inject: dict = field(default_factory=dict)   # moment -> list of Action

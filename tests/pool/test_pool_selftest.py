@@ -1257,6 +1257,16 @@ class Faults(PoolTestCase):
         self.assertEqual(c.read_line(timeout=5), b"")
         self.assertEqual(pool.connections()[0].close_reason, "close_after_seconds")
 
+    def test_reconnect_after_shares_asks_and_closes_at_once(self):
+        pool = self.pool(reconnect_after_shares=1)
+        c = self.client(pool)
+        reply, _, _ = self.mined(c, c.handshake())
+        self.assertTrue(reply["result"])
+        self.assertEqual(c.read_line() + b"\n", json_line({"id": None, "method": "client.reconnect", "params": []}))
+        self.assertEqual(c.read_line(), b"")
+        self.assertEqual(pool.connections()[0].close_reason, "closed after client.reconnect")
+        self.assertEqual(pool.connections()[0].reconnects_sent, ((),))
+
     def test_close_on_request(self):
         pool = self.pool()
         c = self.client(pool)
