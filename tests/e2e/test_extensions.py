@@ -137,11 +137,14 @@ class ClientReconnect(ExtensionCase):
         sessions = 50 if WINDOWS else 8
         pool = self.pool(job_interval=None, difficulty=0.0002, reconnect_after_shares=1)
         miner = self.mine(pool, threads=1)
-        self.assertEventually(lambda: pool.stats.reconnects_sent >= sessions, f"{sessions} sessions ended by the pool",
+        taken = r"asked to reconnect: connecting to 127\.0\.0\.1:%d in 1 s$" % pool.port
+        self.assertEventually(lambda: miner.count(taken) >= sessions,
+                              f"{sessions} requests taken, each although the pool closed at once",
                               timeout=10 + sessions * 4)
         miner.send("STOP")
         self.assertStops(miner, timeout=15)
         self.assertEqual([line for line in miner.lines() if "terminate" in line or "what()" in line], [])
+        self.assertGreaterEqual(pool.stats.reconnects_sent, sessions)
         self.assertSharesClean(pool)
 
     def test_stop_ends_the_wait(self):
