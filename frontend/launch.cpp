@@ -1,7 +1,6 @@
 #include "frontend/launch.h"
 
 #include <cstdio>
-#include <thread>
 
 #include "api/api.h"
 #include "frontend/console.h"
@@ -13,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "solo/node_session.h"
+#include "platform/threads.h"
 #include "stratum/network.h"
 #include "stratum/session.h"
 
@@ -40,12 +40,9 @@ void launch(int threads, double difficulty) {
   const int64_t started = platform::steady_ms();
   platform::install_stop_signals(on_sig);
   // The console thread is never joined: it may still be blocked reading
-  // standard input when the process ends.
-  try {
-    std::thread(ctrl_reader_fn).detach();
-  } catch (...) {
-    // Without a console the miner still runs; only signals stop it.
-  }
+  // standard input when the process ends, or end at once at the end of its
+  // input. Without a console the miner still runs; only signals stop it.
+  platform::start_detached(ctrl_reader_fn);
   stratum::run_session(threads, difficulty);
   print_summary(platform::steady_ms() - started);
   std::fflush(stdout);

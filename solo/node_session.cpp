@@ -129,11 +129,11 @@ struct Kept {
 
 class SoloLink final : public stratum::NodeLink {
  public:
-  SoloLink(int slot, const stratum::Endpoint& ep, const std::atomic<int32_t>& stop,
+  SoloLink(const stratum::Endpoint& ep, const std::atomic<int32_t>& stop,
            const address::WitnessProgram& payout, std::string text)
       : label_(stratum::endpoint_label(ep)),
-        main_(slot, ep, stop),
-        poll_(slot + 2, ep, poll_stop_),
+        main_(ep, stop),
+        poll_(ep, poll_stop_),
         payout_(payout),
         text_(std::move(text)) {}
 
@@ -143,7 +143,8 @@ class SoloLink final : public stratum::NodeLink {
   const std::string& label() const { return label_; }
   void set_first(BlockTemplate t) { first_ = std::make_shared<const BlockTemplate>(std::move(t)); }
 
-  void start() override {
+  void start(std::atomic<int32_t>* alive) override {
+    alive_ = alive;
     mining::Extranonce en;
     en.en1_len = 0;
     en.en2_len = kExtranonceBytes;
@@ -202,6 +203,7 @@ class SoloLink final : public stratum::NodeLink {
   std::string text_;
   std::shared_ptr<const BlockTemplate> first_;
   std::thread poller_;
+  std::atomic<int32_t>* alive_ = nullptr;  // the session's; cleared when the node is lost
   std::atomic<bool> answered_{false};
 
   std::mutex publish_lock_;
@@ -335,7 +337,7 @@ void SoloLink::watch() {
     }
     if (++failures >= kPollFailures) {
       say(label_, "lost; ending the session");
-      stratum::N.alive.exchange(0);
+      alive_->exchange(0);
       break;
     }
     for (int step = 0; step < 10 * failures && !poll_stop_.load(); ++step) platform::sleep_ms(100);
@@ -439,7 +441,7 @@ std::string coinbase_text(const char* worker, const std::string& extra) {
   return text;
 }
 
-stratum::NodeOpen open_node(int slot, const stratum::Endpoint& ep, const std::atomic<int32_t>& stop) {
+stratum::NodeOpen open_node(const stratum::Endpoint& ep, const std::atomic<int32_t>& stop) {
   stratum::NodeOpen out;
   const std::string wallet = payout_address(stratum::g_worker);
   char hrp[address::kHrpBufferSize] = "";
@@ -447,7 +449,7 @@ stratum::NodeOpen open_node(int slot, const stratum::Endpoint& ep, const std::at
   char err[address::kAddressErrorSize] = "";
   const bool address_ok = address::decode_witness_address(wallet.c_str(), hrp, &payout, err) == address::kAddressValid;
 
-  auto link = std::make_unique<SoloLink>(slot, ep, stop, payout,
+  auto link = std::make_unique<SoloLink>(ep, stop, payout,
                                          coinbase_text(stratum::g_worker, g_node_settings.coinbase_text));
   const std::string& label = link->label();
   RpcResult info = call_when_ready(link->main(), label, "getblockchaininfo", "[]", stop);

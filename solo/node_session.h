@@ -3,7 +3,7 @@
 //
 // A session: getblockchaininfo (the chain must fit the payout address),
 // getblocktemplate with the segwit rule, the template published as the job;
-// a thread of its own holds a long poll on a second connection (slot + 2)
+// a thread of its own holds a long poll on a second connection of its own
 // and takes a fresh template at least every kRefreshS seconds; every found
 // block goes to submitblock once, from the session thread, and a new
 // template follows at once.
@@ -25,7 +25,7 @@ inline constexpr int kRefreshS = 30;
 inline constexpr int kWaitForNodeS = 60;
 
 // The opener the session loop calls (stratum::NodeOpener).
-stratum::NodeOpen open_node(int slot, const stratum::Endpoint& ep, const std::atomic<int32_t>& stop);
+stratum::NodeOpen open_node(const stratum::Endpoint& ep, const std::atomic<int32_t>& stop);
 
 // Installs open_node as stratum::g_node_opener.
 void install_node_sessions();

@@ -55,8 +55,8 @@ const char* header_value(const char* line, const char* name) {
 }
 
 // A line without its carriage return.
-int read_line(int slot, char* buf, int64_t deadline, const std::atomic<int32_t>& stop, CallEnd* end) {
-  const stratum::LineRead r = stratum::net_read_line(slot, buf, left_ms(deadline), stop);
+int read_line(stratum::Connection& conn, char* buf, int64_t deadline, const std::atomic<int32_t>& stop, CallEnd* end) {
+  const stratum::LineRead r = conn.read_line(buf, left_ms(deadline), stop);
   *end = from_net(r.end);
   if (r.end != NetEnd::kOk) return -1;
   int len = r.len;
@@ -69,12 +69,12 @@ int read_line(int slot, char* buf, int64_t deadline, const std::atomic<int32_t>&
 }
 
 // Reads a chunked body into out.
-CallEnd read_chunked(int slot, int64_t deadline, const std::atomic<int32_t>& stop, std::string* out,
+CallEnd read_chunked(stratum::Connection& conn, int64_t deadline, const std::atomic<int32_t>& stop, std::string* out,
                      std::string* why) {
   char line[stratum::kLineBufferSize];
   CallEnd end = CallEnd::kOk;
   for (;;) {
-    if (read_line(slot, line, deadline, stop, &end) < 0) return end;
+    if (read_line(conn, line, deadline, stop, &end) < 0) return end;
     char* stop_at = nullptr;
     const unsigned long long size = std::strtoull(line, &stop_at, 16);
     if (stop_at == line || (*stop_at != '\0' && *stop_at != ';' && *stop_at != ' ')) {
@@ -88,13 +88,13 @@ CallEnd read_chunked(int slot, int64_t deadline, const std::atomic<int32_t>& sto
     if (size == 0) break;
     const size_t at = out->size();
     out->resize(at + size);
-    end = from_net(stratum::net_read_bytes(slot, out->data() + at, size, left_ms(deadline), stop));
+    end = from_net(conn.read_bytes(out->data() + at, size, left_ms(deadline), stop));
     if (end != CallEnd::kOk) return end;
-    if (read_line(slot, line, deadline, stop, &end) != 0) return end == CallEnd::kOk ? CallEnd::kLost : end;
+    if (read_line(conn, line, deadline, stop, &end) != 0) return end == CallEnd::kOk ? CallEnd::kLost : end;
   }
   // Trailer lines up to the empty one.
   for (int i = 0; i < kMaxHeaderLines; ++i) {
-    const int len = read_line(slot, line, deadline, stop, &end);
+    const int len = read_line(conn, line, deadline, stop, &end);
     if (len < 0) return end;
     if (len == 0) return CallEnd::kOk;
   }
@@ -146,12 +146,12 @@ std::string authorization(const NodeSettings& settings, std::string* why) {
   return "Basic " + base64(pair);
 }
 
-CallEnd read_http_reply(int slot, int timeout_ms, const std::atomic<int32_t>& stop, HttpReply* out,
+CallEnd read_http_reply(stratum::Connection& conn, int timeout_ms, const std::atomic<int32_t>& stop, HttpReply* out,
                         bool* keep_alive, std::string* why) {
   const int64_t deadline = timeout_ms < 0 ? -1 : platform::steady_ms() + timeout_ms;
   char line[stratum::kLineBufferSize];
   CallEnd end = CallEnd::kOk;
-  if (read_line(slot, line, deadline, stop, &end) < 0) return end;
+  if (read_line(conn, line, deadline, stop, &end) < 0) return end;
   int minor = 0, status = 0;
   if (std::sscanf(line, "HTTP/1.%d %d", &minor, &status) != 2 || status < 100 || status > 999) {
     *why = "a reply that is not HTTP";
@@ -165,7 +165,7 @@ CallEnd read_http_reply(int slot, int timeout_ms, const std::atomic<int32_t>& st
       *why = "too many header lines";
       return CallEnd::kLost;
     }
-    const int len = read_line(slot, line, deadline, stop, &end);
+    const int len = read_line(conn, line, deadline, stop, &end);
     if (len < 0) return end;
     if (len == 0) break;
     if (const char* v = header_value(line, "content-length")) {
@@ -184,7 +184,7 @@ CallEnd read_http_reply(int slot, int timeout_ms, const std::atomic<int32_t>& st
   }
   out->status = status;
   out->body.clear();
-  if (chunked) return read_chunked(slot, deadline, stop, &out->body, why);
+  if (chunked) return read_chunked(conn, deadline, stop, &out->body, why);
   if (length < 0) {
     // A refusal (401 and the like) may come without a body or its length:
     // it is taken as empty, on a connection that is not used again. A
@@ -201,31 +201,26 @@ CallEnd read_http_reply(int slot, int timeout_ms, const std::atomic<int32_t>& st
     return CallEnd::kLost;
   }
   out->body.resize(static_cast<size_t>(length));
-  return from_net(stratum::net_read_bytes(slot, out->body.data(), out->body.size(), left_ms(deadline), stop));
+  return from_net(conn.read_bytes(out->body.data(), out->body.size(), left_ms(deadline), stop));
 }
 
-RpcClient::RpcClient(int slot, const stratum::Endpoint& ep, const std::atomic<int32_t>& stop)
-    : slot_(slot), ep_(ep), stop_(stop) {}
+RpcClient::RpcClient(const stratum::Endpoint& ep, const std::atomic<int32_t>& stop) : ep_(ep), stop_(stop) {}
 
 RpcClient::~RpcClient() { close(); }
 
 void RpcClient::close() {
-  if (!open_) return;
-  stratum::net_close(slot_);
-  open_ = false;
+  conn_.reset();
 }
 
 bool RpcClient::open(std::string* why) {
-  if (open_) return true;
-  if (!stratum::net_connect(slot_, ep_, stop_, why)) return false;
-  open_ = true;
-  return true;
+  if (!conn_) conn_ = stratum::net_connect(ep_, stop_, why);
+  return conn_ != nullptr;
 }
 
 CallEnd RpcClient::post(const std::string& body, int timeout_ms, HttpReply* out, std::string* why) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     why->clear();
-    const bool reused = open_;
+    const bool reused = conn_ != nullptr;
     if (!open(why)) return CallEnd::kNoConnect;
     std::string auth_why;
     const std::string auth = authorization(g_node_settings, &auth_why);
@@ -247,10 +242,10 @@ CallEnd RpcClient::post(const std::string& body, int timeout_ms, HttpReply* out,
     request += std::to_string(body.size());
     request += "\r\n\r\n";
     request += body;
-    const NetEnd sent = stratum::net_send_line(slot_, request.c_str(), stop_);
+    const NetEnd sent = conn_->send_line(request.c_str(), stop_);
     bool keep_alive = false;
     CallEnd end = from_net(sent);
-    if (end == CallEnd::kOk) end = read_http_reply(slot_, timeout_ms, stop_, out, &keep_alive, why);
+    if (end == CallEnd::kOk) end = read_http_reply(*conn_, timeout_ms, stop_, out, &keep_alive, why);
     if (end == CallEnd::kOk) {
       if (!keep_alive) close();
       return end;

@@ -1,6 +1,6 @@
-// JSON-RPC over HTTP/1.1 to a node: one keep-alive connection per client on
-// an endpoint slot of its own (stratum/transport.h carries the bytes, plain
-// or verified TLS), basic authentication from a user and password or the
+// JSON-RPC over HTTP/1.1 to a node: one keep-alive connection per client,
+// which the client owns (stratum/transport.h carries the bytes, plain or
+// verified TLS), basic authentication from a user and password or the
 // node's cookie file, and every reply bounded (status line, header lines,
 // body) before it is parsed.
 #pragma once
@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "stratum/connection.h"
 #include "stratum/json_reader.h"
 #include "stratum/network.h"
 
@@ -56,15 +58,15 @@ enum class CallEnd {
   kStopped,   // the stop flag was set
 };
 
-// Reads one HTTP reply from the slot: status line, headers (Content-Length
+// Reads one HTTP reply from the connection: status line, headers (Content-Length
 // or chunked), body of at most kMaxReplyBody bytes. *keep_alive says whether
 // the connection may carry another request.
-CallEnd read_http_reply(int slot, int timeout_ms, const std::atomic<int32_t>& stop, HttpReply* out,
+CallEnd read_http_reply(stratum::Connection& conn, int timeout_ms, const std::atomic<int32_t>& stop, HttpReply* out,
                         bool* keep_alive, std::string* why);
 
 class RpcClient {
  public:
-  RpcClient(int slot, const stratum::Endpoint& ep, const std::atomic<int32_t>& stop);
+  RpcClient(const stratum::Endpoint& ep, const std::atomic<int32_t>& stop);
   ~RpcClient();
   RpcClient(const RpcClient&) = delete;
   RpcClient& operator=(const RpcClient&) = delete;
@@ -76,16 +78,14 @@ class RpcClient {
   // Closes the connection (the next post opens a new one).
   void close();
 
-  int slot() const { return slot_; }
   const stratum::Endpoint& endpoint() const { return ep_; }
 
  private:
   bool open(std::string* why);
 
-  int slot_;
   stratum::Endpoint ep_;
   const std::atomic<int32_t>& stop_;
-  bool open_ = false;
+  std::unique_ptr<stratum::Connection> conn_;  // null until opened, and after close()
 };
 
 // A JSON-RPC call's outcome, read from the reply.

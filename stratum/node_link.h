@@ -23,8 +23,9 @@ class NodeLink {
   virtual ~NodeLink() = default;
   // Publishes the first template as the job and starts watching the node
   // for a new block (long poll) and new transactions; when the node is
-  // lost, N.alive is cleared, as the message reader does for a pool.
-  virtual void start() = 0;
+  // lost, *alive (the session's, which outlives the link's watching) is
+  // cleared, as the message reader does for a pool.
+  virtual void start(std::atomic<int32_t>* alive) = 0;
   // Sends a found block; kOk when the node gave its verdict (or the block
   // was dropped as stale), anything else when the node was lost.
   virtual NetEnd submit(const mining::FoundShare& share) = 0;
@@ -41,10 +42,10 @@ struct NodeOpen {
   std::string why;
 };
 
-// Connects slot `slot` to the node `ep`, checks its chain against the payout
+// Connects to the node `ep`, checks its chain against the payout
 // address and takes a first template; nothing is published yet. Waits look
 // at `stop`.
-using NodeOpener = NodeOpen (*)(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop);
+using NodeOpener = NodeOpen (*)(const Endpoint& ep, const std::atomic<int32_t>& stop);
 
 // Installed by the front end before the session loop starts; null when
 // nothing can mine against a node.

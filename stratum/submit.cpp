@@ -81,7 +81,7 @@ std::string submit_line(const mining::FoundShare& share, int64_t id) {
   return line;
 }
 
-NetEnd submit_found(const mining::FoundShare& share, LineWriter write_line) {
+NetEnd submit_found(const mining::FoundShare& share, const LineWriter& write_line) {
   const int64_t id = g_submits.next_id();
   const std::string line = submit_line(share, id);
   // Recorded before the write: the reply can arrive on the reader thread

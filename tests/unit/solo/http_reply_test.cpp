@@ -140,7 +140,7 @@ TEST_F(HttpReplies, EachFormAndEachBound) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CannedServer server({c.reply});
-    RpcClient client(0, local(server.port()), stop_);
+    RpcClient client(local(server.port()), stop_);
     HttpReply reply;
     std::string why;
     const CallEnd end = client.post("{}", 3000, &reply, &why);
@@ -155,7 +155,7 @@ TEST_F(HttpReplies, EachFormAndEachBound) {
 
 TEST_F(HttpReplies, ASilentNodeTimesOut) {
   CannedServer server({std::string(1, '\0')});  // read, then never a whole reply
-  RpcClient client(0, local(server.port()), stop_);
+  RpcClient client(local(server.port()), stop_);
   HttpReply reply;
   std::string why;
   EXPECT_EQ(client.post("{}", 300, &reply, &why), CallEnd::kTimedOut);
@@ -166,7 +166,7 @@ TEST_F(HttpReplies, KeepAliveCarriesTheNextCallAndAClosedOneIsOpenedAgain) {
   // Two replies on the first connection, then it is closed at the third
   // request; the client opens a second one for it.
   CannedServer server({ok, ok, "", ok});
-  RpcClient client(0, local(server.port()), stop_);
+  RpcClient client(local(server.port()), stop_);
   for (int i = 0; i < 3; ++i) {
     HttpReply reply;
     std::string why;
@@ -180,7 +180,7 @@ TEST_F(HttpReplies, NothingListeningIsNoConnect) {
   int port = 0;
   const platform::Socket probe = platform::listen_tcp("127.0.0.1", 0, 1, &port);
   platform::close_socket(probe);
-  RpcClient client(0, local(port), stop_);
+  RpcClient client(local(port), stop_);
   HttpReply reply;
   std::string why;
   EXPECT_EQ(client.post("{}", 1000, &reply, &why), CallEnd::kNoConnect);
