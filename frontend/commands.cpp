@@ -8,11 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/numbers.h"
+#include "frontend/safe_copy.h"
+#include "frontend/server_address.h"
 #include "frontend/settings.h"
 
 #include "address/bech32.h"
 #include "mining/probes.h"
 #include "stratum/probes.h"
+#include "stratum/tls_pin.h"
 #include "vorn_version.h"
 
 namespace frontend {
@@ -47,6 +51,22 @@ int run_version(const char*) {
   return 0;
 }
 
+// --tls-print-pin HOST:PORT, written as a server is anywhere else.
+int run_tls_print_pin(const char* value) {
+  const ServerParse parse = parse_server(value);
+  const int port = parse.server ? decimal_int(parse.server->port.c_str()) : 0;
+  if (!parse.server || parse.server->host.empty() || parse.server->host.size() >= sizeof(stratum::Endpoint::host) ||
+      port < 1 || port > 65535) {
+    std::fprintf(stderr, "error: --tls-print-pin expects HOST:PORT\n");
+    return 2;
+  }
+  stratum::Endpoint ep{};
+  safe_copy(ep.host, sizeof ep.host, parse.server->host.c_str());
+  ep.port = port;
+  ep.tls = 1;
+  return stratum::print_tls_pin(ep);
+}
+
 struct Command {
   const char* name;
   const char* short_name;  // whole-argument alias, or null
@@ -77,6 +97,8 @@ const Command kCommands[] = {
     {"--test-dshafile", nullptr, true, mining::run_test_dshafile, "<file>", "SHA-256d of a file of hex"},
     {"--kernel-check", nullptr, false, mining::run_kernel_check, "",
      "the scanning kernels this CPU runs, each checked"},
+    {"--tls-print-pin", nullptr, true, run_tls_print_pin, "<host:port>",
+     "show a TLS pool's key pin, to check out of band"},
 };
 
 // The commands the usage lines leave out, one line each, aligned with the

@@ -8,6 +8,7 @@
 
 #include "api/api.h"
 #include "frontend/numbers.h"
+#include "frontend/proxy_url.h"
 #include "frontend/safe_copy.h"
 #include "frontend/server_address.h"
 #include "mining/sha256d.h"
@@ -16,6 +17,7 @@
 #include "stratum/credentials.h"
 #include "stratum/handshake.h"
 #include "stratum/network.h"
+#include "stratum/tls_pin.h"
 
 namespace frontend {
 
@@ -69,6 +71,14 @@ bool add_endpoint(RunOptions& o, const ValueSource& where, const char* value) {
 int read_seconds(const char* value) {
   const int s = decimal_int(value);
   return s < 1 ? 1 : (s > 86400 ? 86400 : s);
+}
+
+// --tls-pin / --tls-pin2: the pins of one server slot.
+bool read_pins(const ValueSource& where, const char* value, int slot) {
+  std::string why;
+  if (stratum::parse_pins(value, &stratum::g_tls_pins[slot], &why)) return true;
+  std::fprintf(stderr, "error: %s: %s\n", where.name.c_str(), why.c_str());
+  return false;
 }
 
 bool no_effect(RunOptions&, const ValueSource&, const char*) { return true; }
@@ -261,6 +271,25 @@ constexpr Setting kSettings[] = {
        return true;
      },
      nullptr, nullptr},
+
+    {"--proxy", nullptr, true, "proxy", "VORNMINER_PROXY", false, "<url>",
+     "every connection through SOCKS5: socks5://[USER:PASS@]HOST:PORT",
+     [](RunOptions&, const ValueSource& w, const char* v) {
+       // Never mined without it: a proxy that cannot be read is refused,
+       // and the value (which may hold a password) is not repeated.
+       std::string why;
+       if (parse_proxy_url(v, &stratum::g_proxy, &why)) return true;
+       stratum::g_proxy = stratum::ProxySettings{};
+       stratum::g_proxy.unusable = why;
+       std::fprintf(stderr, "error: %s: %s\n", w.name.c_str(), why.c_str());
+       return false;
+     },
+     nullptr, nullptr},
+    {"--tls-pin", nullptr, true, "tls_pin", "VORNMINER_TLS_PIN", false, "<pins>",
+     "the primary's TLS key pins: sha256//BASE64[;...]",
+     [](RunOptions&, const ValueSource& w, const char* v) { return read_pins(w, v, 0); }, nullptr, nullptr},
+    {"--tls-pin2", nullptr, true, "tls_pin2", "VORNMINER_TLS_PIN2", false, "<pins>", "the same for the secondary",
+     [](RunOptions&, const ValueSource& w, const char* v) { return read_pins(w, v, 1); }, nullptr, nullptr},
 
     // Options without a key.
     {"--difficulty", nullptr, true, nullptr, nullptr, false, nullptr, nullptr,

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+#include <openssl/types.h>
+
 #include "stratum/network.h"
 
 namespace stratum {
@@ -47,7 +49,12 @@ enum class NetEnd {
 // chain and host name (or IP address) must verify within
 // g_timeouts.handshake_s; there is no plaintext fallback. Returns 1 with
 // N.conn[slot].sock set (a non-blocking socket) and N.conn[slot].ssl for TLS,
-// 0 with nothing of the attempt left open.
+// 0 with nothing of the attempt left open. With a proxy set (g_proxy,
+// stratum/socks5.h) the proxy's name is resolved and connected to instead,
+// and the tunnel to ep's host (sent as a name) opened within
+// g_timeouts.handshake_s before TLS starts inside it, verified against ep's
+// host as without a proxy; the side question of net_server_speaks_tls goes
+// the same way.
 // *why (when given) gets the reason of a failure, in words for the operator
 // ("connection refused", "cannot resolve the name (no answer within 10 s)",
 // "this server does not speak TLS (remove --tls)").
@@ -74,6 +81,12 @@ bool net_received_anything(int slot);
 // looked at and nothing but the handshake is sent; the miner never mines on
 // this connection.
 bool net_server_speaks_tls(const Endpoint& ep, const std::atomic<int32_t>& stop = g_stop);
+
+// The leaf certificate the TLS server at `ep` sends, fetched the same way
+// (nothing verified, nothing but the handshake sent), within
+// g_timeouts.handshake_s: for showing an operator the key to pin. Null with
+// *why on failure; the caller frees it with X509_free.
+X509* net_fetch_certificate(const Endpoint& ep, const std::atomic<int32_t>& stop, std::string* why);
 
 // The reason given when a plain connection went to a server that speaks TLS
 // (`label` names it, "host:port"), in the words of the other reasons above.
