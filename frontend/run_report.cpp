@@ -13,6 +13,8 @@
 #include "mining/sha256d.h"
 #include "mining/state.h"
 #include "stratum/network.h"
+#include "stratum/socks5.h"
+#include "stratum/tls_pin.h"
 #include "vorn_version.h"
 
 namespace frontend {
@@ -81,6 +83,17 @@ void print_banner(int threads) {
   for (int i = 0; i < stratum::N.ep_count; ++i)
     std::fprintf(stderr, "[start] %s server: %s (%s)\n", i == 0 ? "primary" : "secondary",
                  stratum::endpoint_label(stratum::N.ep[i]).c_str(), stratum::N.ep[i].tls ? "TLS" : "plain TCP");
+  for (int i = 0; i < stratum::N.ep_count; ++i) {
+    const int pins = static_cast<int>(stratum::g_tls_pins[i].size());
+    if (pins == 0) continue;
+    std::fprintf(stderr, "[start] %s server's TLS key pinned (%d pin%s); %s\n", i == 0 ? "primary" : "secondary",
+                 pins, pins == 1 ? "" : "s",
+                 stratum::g_tls_ca_path[0] ? "its chain and name are checked against --tls-ca too"
+                                           : "its chain and host name are not checked");
+  }
+  if (!stratum::g_proxy.host.empty())
+    std::fprintf(stderr, "[start] every connection goes through the SOCKS5 %s, which resolves the servers' names\n",
+                 stratum::proxy_label(stratum::g_proxy).c_str());
 }
 
 void warn_about_wallet(const char* worker) {
