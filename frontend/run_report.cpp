@@ -86,6 +86,11 @@ void print_banner(int threads) {
   for (int i = 0; i < stratum::N.ep_count; ++i) {
     const int pins = static_cast<int>(stratum::g_tls_pins[i].size());
     if (pins == 0) continue;
+    if (!stratum::N.ep[i].tls) {
+      std::fprintf(stderr, "warning: %s is set for the %s server, which is not TLS: the pin is not used (add %s)\n",
+                   i == 0 ? "--tls-pin" : "--tls-pin2", i == 0 ? "primary" : "secondary", i == 0 ? "--tls" : "--tls2");
+      continue;
+    }
     std::fprintf(stderr, "[start] %s server's TLS key pinned (%d pin%s); %s\n", i == 0 ? "primary" : "secondary",
                  pins, pins == 1 ? "" : "s",
                  stratum::g_tls_ca_path[0] ? "its chain and name are checked against --tls-ca too"

@@ -94,6 +94,15 @@ class PinnedKey(PinCase):
         self.assertSharesClean(secondary, require=True)
 
 
+    def test_a_pin_for_a_plain_server_is_said_to_be_unused(self):
+        pool = self.pool(job_interval=None)
+        miner = self.miner("--url", f"127.0.0.1:{pool.port}", "--tls-pin", self.pin["localhost"], "--worker", WORKER,
+                           "--threads", "1")
+        self.assertLine(miner, r"^warning: --tls-pin is set for the primary server, which is not TLS: "
+                               r"the pin is not used \(add --tls\)$")
+        self.assertStopsFast(miner)
+
+
 class PrintPin(PinCase):
     def dates(self, pair):
         out = subprocess.run(["openssl", "x509", "-in", pair.cert, "-noout", "-startdate", "-enddate"],
