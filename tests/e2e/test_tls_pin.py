@@ -8,6 +8,7 @@ import re
 import subprocess
 
 from e2e import ALL_FAILED, BINARY, RUNNER, WORKER, E2ETestCase, unused_port
+from socks import ProxyCase
 
 import certs  # noqa: E402  (tests/pool is on the path once e2e is imported)
 
@@ -103,7 +104,7 @@ class PinnedKey(PinCase):
         self.assertStopsFast(miner)
 
 
-class PrintPin(PinCase):
+class PrintPin(ProxyCase, PinCase):
     def dates(self, pair):
         out = subprocess.run(["openssl", "x509", "-in", pair.cert, "-noout", "-startdate", "-enddate"],
                              capture_output=True, check=True, timeout=30).stdout.decode()
@@ -132,6 +133,20 @@ class PrintPin(PinCase):
                         f"before\nyou mine with --tls-pin '{pin}'.\n")
                 self.assertEqual((r.returncode, r.stdout.decode().replace("\r\n", "\n")), (0, want), r.stderr)
                 self.assertNothingInTheClear(pool)
+
+    def test_through_the_proxy_on_the_line(self):
+        pool = self.pool(tls=self.pki.self_signed, job_interval=None)
+        proxy = self.danted()
+        # The proxy resolves "localhost"; the miner looks up nothing but it.
+        r = subprocess.run([*RUNNER, BINARY, "--proxy", proxy.url(), "--tls-print-pin", f"localhost:{pool.port}"],
+                           capture_output=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.decode().splitlines()[0], f"pin:        {self.pin['self_signed']}")
+        self.assertRegex(proxy.log_text(), rf"\.{pool.port}\b", "danted logged the connection")
+        r = subprocess.run([*RUNNER, BINARY, "--tls-print-pin", f"localhost:{pool.port}", "--proxy=socks5://h"],
+                           capture_output=True, timeout=60)
+        self.assertEqual((r.returncode, r.stdout, r.stderr.decode().replace("\r\n", "\n")),
+                         (2, b"", "error: --proxy: the proxy needs HOST:PORT\n"))
 
     def test_a_server_without_tls(self):
         port = unused_port()
