@@ -288,12 +288,12 @@ int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop, 
   SslPtr ssl(SSL_new(g_ssl_ctx));
   if (!ssl || !attach_socket(ssl.get(), c.sock)) return fail_tls(c);
 
-  // An address is checked against the certificate's IP entries and sent no
-  // server name (SNI carries host names only); a name is sent and checked,
-  // and "f*.example.com" style partial wildcards are refused.
   // With pins and no CA bundle the chain and the name are left unchecked
   // (the pool's certificate is typically self-signed); its key is checked
-  // against the pins and its dates once the handshake is done.
+  // against the pins and its dates once the handshake is done. Otherwise an
+  // address is checked against the certificate's IP entries and sent no
+  // server name (SNI carries host names only); a name is sent and checked,
+  // and "f*.example.com" style partial wildcards are refused.
   const PinList& pins = g_tls_pins[slot];
   const bool pinned_only = !pins.empty() && g_tls_ca_path[0] == '\0';
   if (pinned_only) SSL_set_verify(ssl.get(), SSL_VERIFY_PEER, [](int, X509_STORE_CTX*) { return 1; });
@@ -415,10 +415,6 @@ bool open_stream(const Endpoint& ep, const std::atomic<int32_t>& stop, platform:
   return false;
 }
 
-}  // namespace
-
-namespace {
-
 // A TLS handshake on a connection of its own that is closed straight after,
 // with no certificate checked and nothing but the handshake sent; the
 // server's leaf certificate into *leaf when asked for.
@@ -439,7 +435,9 @@ bool unverified_handshake(const Endpoint& ep, const std::atomic<int32_t>& stop, 
   if (ssl && attach_socket(ssl.get(), s) && platform::set_blocking(s, false)) {
     if (!platform::is_ip_literal(ep.host)) SSL_set_tlsext_host_name(ssl.get(), ep.host);
     done = run_tls_handshake(ssl.get(), s, stop, handshake_ms) == Handshake::kDone;
-    if (!done) set_reason(why, "no TLS handshake within " + std::to_string(handshake_ms / 1000) + " s");
+    if (!done)
+      set_reason(why, "no TLS handshake (not a TLS server, or no answer within " +
+                          std::to_string(handshake_ms / 1000) + " s)");
     if (done && leaf) {
       *leaf = SSL_get1_peer_certificate(ssl.get());
       if (*leaf == nullptr) {
