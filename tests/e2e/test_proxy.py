@@ -100,6 +100,29 @@ class ThroughDanted(Through):
         self.assertSharesClean(secondary, require=True)
         self.assertEqual(primary.stats.connections, 0)
 
+    def test_the_look_at_the_primary_and_a_redirect_go_through_it(self):
+        primary = self.pool(extranonce2_size=0, job_interval=None)  # refuses every handshake at first
+        secondary = self.pool(job_interval=None, difficulty=0.0002)
+        target = self.pool(job_interval=None, difficulty=0.0002)
+        proxy = self.danted()
+        miner = self.proxied(f"127.0.0.1:{primary.port}", proxy.url(), "--url2", f"127.0.0.1:{secondary.port}",
+                             "--primary-check", "2")
+        self.assertLine(miner, CONNECTED.format(r"127\.0\.0\.1", secondary.port, re.escape(WORKER), ""), timeout=40)
+        primary.configure(extranonce2_size=4, difficulty=0.0002)
+        self.assertLine(miner, r"^\[pool\] the primary 127\.0\.0\.1:%d answers again; moving back to it$"
+                        % primary.port, timeout=20)
+        self.assertLine(miner, CONNECTED.format(r"127\.0\.0\.1", primary.port, re.escape(WORKER), ""))
+        primary.send_client_reconnect(["localhost", target.port, 0])
+        self.assertLine(miner, CONNECTED.format("localhost", target.port, re.escape(WORKER), ""), timeout=15)
+        self.assertEventually(lambda: target.stats.verified >= 1, "shares on the redirect's server", timeout=30)
+        self.assertStopsFast(miner)
+        self.assertSharesClean(secondary, target)
+        # Every connection to the primary, the looks at it included, and the
+        # one to the redirect's server went through the proxy.
+        log = proxy.log_text()
+        self.assertGreaterEqual(len(re.findall(rf"127\.0\.0\.1\.{primary.port}\b", log)), primary.stats.connections)
+        self.assertEqual(len(re.findall(rf"127\.0\.0\.1\.{target.port}\b", log)), target.stats.connections)
+
     def test_a_proxy_that_is_down_fails_each_server_and_nothing_goes_around_it(self):
         primary = self.pool(job_interval=None)
         secondary = self.pool(job_interval=None, difficulty=0.0002)
