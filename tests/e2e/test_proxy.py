@@ -63,25 +63,31 @@ class ThroughDanted(Through):
                     self.assertNotIn(user.password, "\n".join(miner.lines() + miner.stdout_lines()))
 
     def test_refusals_are_said_and_fail_the_attempt(self):
-        user = ProxyUser(self)
-        self.addCleanup(user.remove)
         pool = self.pool(job_interval=None)
-        login = self.danted(login=True)
         blocking = self.danted(block_port=pool.port)
         cases = [
-            ("wrong password", login.url(user.name, "not-" + user.password),
-             "the proxy refused the user name or password"),
-            ("no login given", login.url(), "the proxy wants a login (give it as socks5://USER:PASS@HOST:PORT)"),
-            ("destination refused by a rule", blocking.url(),
+            # (label, whether it needs the test user, the proxy URL from the user, reason)
+            ("destination refused by a rule", False, lambda user: blocking.url(),
              "connection refused by the proxy (connection not allowed by ruleset)"),
+            ("wrong password", True, lambda user: self.login.url(user.name, "not-" + user.password),
+             "the proxy refused the user name or password"),
+            ("no login given", True, lambda user: self.login.url(),
+             "the proxy wants a login (give it as socks5://USER:PASS@HOST:PORT)"),
         ]
-        for label, url, why in cases:
+        user = None
+        for label, needs_user, url_of, why in cases:
             with self.subTest(label):
+                if needs_user and user is None:
+                    user = ProxyUser(self)
+                    self.addCleanup(user.remove)
+                    self.login = self.danted(login=True)
+                url = url_of(user)
                 miner = self.proxied(f"127.0.0.1:{pool.port}", url)
                 self.assertLine(miner, self.failure(f"127.0.0.1:{pool.port}", url.rsplit(":", 1)[1], why))
                 self.assertLine(miner, ALL_FAILED)
                 self.assertStopsFast(miner)
-                self.assertNotIn("not-" + user.password, "\n".join(miner.lines()))
+                if user:
+                    self.assertNotIn(user.password, "\n".join(miner.lines()))
         self.assertEqual(pool.stats.connections, 0, "nothing reached the pool")
 
     def test_failover_through_the_proxy_and_never_around_it(self):
