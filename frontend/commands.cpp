@@ -8,11 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/numbers.h"
+#include "frontend/safe_copy.h"
+#include "frontend/server_address.h"
 #include "frontend/settings.h"
 
 #include "address/bech32.h"
 #include "mining/probes.h"
 #include "stratum/probes.h"
+#include "stratum/tls_pin.h"
 #include "vorn_version.h"
 
 namespace frontend {
@@ -47,6 +51,43 @@ int run_version(const char*) {
   return 0;
 }
 
+// The command line the first pass is looking at, for a command that also
+// honours a run option (main thread, set before the command runs).
+int g_argc = 0;
+char** g_argv = nullptr;
+
+// A --proxy on the command line, read as the run would read it. False when
+// it is refused (the reason has been said).
+bool take_proxy_option() {
+  for (int i = 1; i < g_argc; ++i) {
+    const char* inline_value = nullptr;
+    const Setting* s = setting_for_argument(g_argv[i], &inline_value);
+    if (s == nullptr || s->key == nullptr || std::strcmp(s->key, "proxy") != 0) continue;
+    const char* value = inline_value ? inline_value : (i + 1 < g_argc ? g_argv[i + 1] : nullptr);
+    RunOptions unused;
+    if (value && !s->from_option(unused, ValueSource{s->option}, value)) return false;
+  }
+  return true;
+}
+
+// --tls-print-pin HOST:PORT, written as a server is anywhere else; through
+// the proxy when the line gives one, as the pool would be reached.
+int run_tls_print_pin(const char* value) {
+  const ServerParse parse = parse_server(value);
+  const int port = parse.server ? decimal_int(parse.server->port.c_str()) : 0;
+  if (!parse.server || parse.server->host.empty() || parse.server->host.size() >= sizeof(stratum::Endpoint::host) ||
+      port < 1 || port > 65535) {
+    std::fprintf(stderr, "error: --tls-print-pin expects HOST:PORT\n");
+    return 2;
+  }
+  if (!take_proxy_option()) return 2;
+  stratum::Endpoint ep{};
+  safe_copy(ep.host, sizeof ep.host, parse.server->host.c_str());
+  ep.port = port;
+  ep.tls = 1;
+  return stratum::print_tls_pin(ep);
+}
+
 struct Command {
   const char* name;
   const char* short_name;  // whole-argument alias, or null
@@ -77,6 +118,8 @@ const Command kCommands[] = {
     {"--test-dshafile", nullptr, true, mining::run_test_dshafile, "<file>", "SHA-256d of a file of hex"},
     {"--kernel-check", nullptr, false, mining::run_kernel_check, "",
      "the scanning kernels this CPU runs, each checked"},
+    {"--tls-print-pin", nullptr, true, run_tls_print_pin, "<host:port>",
+     "show a TLS pool's key pin, to check out of band"},
 };
 
 // The commands the usage lines leave out, one line each, aligned with the
@@ -105,6 +148,8 @@ bool is_first_pass_command(const char* arg, bool* needs_value) {
 }
 
 bool run_first_command(int argc, char** argv, int* status) {
+  g_argc = argc;
+  g_argv = argv;
   for (int i = 1; i < argc; ++i) {
     for (const Command& c : kCommands) {
       const bool named = std::strcmp(argv[i], c.name) == 0 ||

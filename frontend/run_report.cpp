@@ -15,6 +15,8 @@
 #include "mining/sha256d.h"
 #include "mining/state.h"
 #include "stratum/network.h"
+#include "stratum/socks5.h"
+#include "stratum/tls_pin.h"
 #include "vorn_version.h"
 
 namespace frontend {
@@ -85,6 +87,22 @@ void print_banner(int threads) {
                  stratum::endpoint_label(stratum::N.ep[i]).c_str(),
                  stratum::N.ep[i].rpc ? (stratum::N.ep[i].tls ? "node JSON-RPC, TLS" : "node JSON-RPC")
                                       : (stratum::N.ep[i].tls ? "TLS" : "plain TCP"));
+  for (int i = 0; i < stratum::N.ep_count; ++i) {
+    const int pins = static_cast<int>(stratum::g_tls_pins[i].size());
+    if (pins == 0) continue;
+    if (!stratum::N.ep[i].tls) {
+      std::fprintf(stderr, "warning: %s is set for the %s server, which is not TLS: the pin is not used (add %s)\n",
+                   i == 0 ? "--tls-pin" : "--tls-pin2", i == 0 ? "primary" : "secondary", i == 0 ? "--tls" : "--tls2");
+      continue;
+    }
+    std::fprintf(stderr, "[start] %s server's TLS key pinned (%d pin%s); %s\n", i == 0 ? "primary" : "secondary",
+                 pins, pins == 1 ? "" : "s",
+                 stratum::g_tls_ca_path[0] ? "its chain and name are checked against --tls-ca too"
+                                           : "its chain and host name are not checked");
+  }
+  if (!stratum::g_proxy.host.empty())
+    std::fprintf(stderr, "[start] every connection goes through the SOCKS5 %s, which resolves the servers' names\n",
+                 stratum::proxy_label(stratum::g_proxy).c_str());
 }
 
 namespace {

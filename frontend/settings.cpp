@@ -8,6 +8,7 @@
 
 #include "api/api.h"
 #include "frontend/numbers.h"
+#include "frontend/proxy_url.h"
 #include "frontend/safe_copy.h"
 #include "frontend/server_address.h"
 #include "mining/decimal.h"
@@ -18,6 +19,7 @@
 #include "stratum/credentials.h"
 #include "stratum/handshake.h"
 #include "stratum/network.h"
+#include "stratum/tls_pin.h"
 
 namespace frontend {
 
@@ -57,6 +59,7 @@ bool set_server(RunOptions& o, const ValueSource& where, const char* value) {
   safe_copy(ep.host, sizeof ep.host, parse.server->host.c_str());
   ep.port = decimal_int(parse.server->port.c_str());
   ep.rpc = parse.server->rpc ? 1 : 0;
+  ep.pins = slot;
   o.scheme_tls[slot] = parse.server->tls;
   o.server_given[slot] = true;
   return true;
@@ -80,6 +83,14 @@ int read_seconds(const char* value) {
   return s < 1 ? 1 : (s > 86400 ? 86400 : s);
 }
 
+// --tls-pin / --tls-pin2: the pins of one server slot.
+bool read_pins(const ValueSource& where, const char* value, int slot) {
+  std::string why;
+  if (stratum::parse_pins(value, &stratum::g_tls_pins[slot], &why)) return true;
+  std::fprintf(stderr, "error: %s: %s\n", where.name.c_str(), why.c_str());
+  return false;
+}
+
 bool no_effect(RunOptions&, const ValueSource&, const char*) { return true; }
 bool apply_nothing(const SavedConfig&, RunOptions&, const ValueSource&) { return true; }
 
@@ -93,6 +104,7 @@ bool apply_server(const char* field, int32_t port_key, int slot, RunOptions& o, 
   bool tls = false;
   bool rpc = false;
   stratum::Endpoint& ep = stratum::N.ep[slot];
+  ep.pins = slot;
   if (!read_host_field(field, &host, &port, &tls, &rpc)) {
     const std::string line = server_error_text(parse_server(field), where.name, field);
     if (where.strict) {
@@ -304,6 +316,25 @@ constexpr Setting kSettings[] = {
        return true;
      },
      nullptr, nullptr},
+
+    {"--proxy", nullptr, true, "proxy", "VORNMINER_PROXY", false, "<url>",
+     "every connection through SOCKS5: socks5://[USER:PASS@]HOST:PORT",
+     [](RunOptions&, const ValueSource& w, const char* v) {
+       // Never mined without it: a proxy that cannot be read is refused,
+       // and the value (which may hold a password) is not repeated.
+       std::string why;
+       if (parse_proxy_url(v, &stratum::g_proxy, &why)) return true;
+       stratum::g_proxy = stratum::ProxySettings{};
+       stratum::g_proxy.unusable = why;
+       std::fprintf(stderr, "error: %s: %s\n", w.name.c_str(), why.c_str());
+       return false;
+     },
+     nullptr, nullptr},
+    {"--tls-pin", nullptr, true, "tls_pin", "VORNMINER_TLS_PIN", false, "<pins>",
+     "the primary's TLS key pins: sha256//BASE64[;...]",
+     [](RunOptions&, const ValueSource& w, const char* v) { return read_pins(w, v, 0); }, nullptr, nullptr},
+    {"--tls-pin2", nullptr, true, "tls_pin2", "VORNMINER_TLS_PIN2", false, "<pins>", "the same for the secondary",
+     [](RunOptions&, const ValueSource& w, const char* v) { return read_pins(w, v, 1); }, nullptr, nullptr},
 
     // Options without a key.
     {"--difficulty", nullptr, true, nullptr, nullptr, false, nullptr, nullptr,

@@ -17,12 +17,10 @@ struct Endpoint {
   int32_t port;
   int32_t tls;     // 0 plain TCP, nonzero TLS
   int32_t rpc;     // 0 a Stratum pool, nonzero a node's JSON-RPC (http:// or https://)
+  // The configured server (0 the primary, 1 the secondary) whose TLS key
+  // pins apply, kept by a redirect from it; -1 for none (the wizard's test).
+  int32_t pins = -1;
 };
-
-// Connection records: one per configured slot (0 the primary, 1 the
-// secondary), and for a node's JSON-RPC session on slot s a second one on
-// slot s + 2 for its long poll.
-inline constexpr int kConnectionSlots = 4;
 
 struct NetworkRecord {
   // Slot 0 the primary, slot 1 the secondary. Filled by the front end (command

@@ -40,6 +40,8 @@
 #include "platform/tls_roots.h"
 #include "stratum/network.h"
 #include "stratum/resolver.h"
+#include "stratum/socks5.h"
+#include "stratum/tls_pin.h"
 
 namespace stratum {
 
@@ -58,10 +60,6 @@ constexpr size_t kMaxLine = kLineBufferSize - 1;
 // into the session's own buffer, the socket shows nothing and only a retry
 // under the lock finds it.
 constexpr int kWaitStepMs = 1000;
-
-// How long a name lookup may take: as long as one address may take to
-// answer a connect.
-constexpr int kLookupTimeoutMs = platform::ConnectWait{}.steps * platform::ConnectWait{}.step_ms;
 
 // OpenSSL's socket BIO keeps a socket as an int on every system, and on
 // Windows turns that int back into a SOCKET for each call. A SOCKET is a
@@ -413,7 +411,7 @@ std::unique_ptr<Connection> net_adopt_plain(platform::Socket sock) {
 }
 
 std::unique_ptr<Connection> net_start_tls(platform::Socket sock, const char* host,
-                                          const std::atomic<int32_t>& stop, std::string* why) {
+                                          const std::atomic<int32_t>& stop, std::string* why, int pin_slot) {
   // Closes the socket on every way out that does not hand it to a connection.
   struct Owned {
     platform::Socket s;
@@ -425,12 +423,21 @@ std::unique_ptr<Connection> net_start_tls(platform::Socket sock, const char* hos
   SslPtr ssl(SSL_new(g_ssl_ctx));
   if (!ssl || !attach_socket(ssl.get(), sock)) return nullptr;
 
-  // An address is checked against the certificate's IP entries and sent no
+  // With pins and no CA bundle the chain and the name are left unchecked
+  // (the pool's certificate is typically self-signed); its key is checked
+  // against the pins and its dates once the handshake is done. Otherwise an
+  // address is checked against the certificate's IP entries and sent no
   // server name (SNI carries host names only); a name is sent and checked,
   // and "f*.example.com" style partial wildcards are refused.
+  static const PinList kNoPins;
+  const PinList& pins = pin_slot >= 0 && pin_slot < 2 ? g_tls_pins[pin_slot] : kNoPins;
+  const bool pinned_only = !pins.empty() && g_tls_ca_path[0] == '\0';
+  if (pinned_only) SSL_set_verify(ssl.get(), SSL_VERIFY_PEER, [](int, X509_STORE_CTX*) { return 1; });
   X509_VERIFY_PARAM* param = SSL_get0_param(ssl.get());
   bool expected_set;
-  if (platform::is_ip_literal(host)) {
+  if (pinned_only) {
+    expected_set = platform::is_ip_literal(host) || SSL_set_tlsext_host_name(ssl.get(), host) == 1;
+  } else if (platform::is_ip_literal(host)) {
     expected_set = X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1;
   } else {
     expected_set = SSL_set_tlsext_host_name(ssl.get(), host) == 1 &&
@@ -466,7 +473,7 @@ std::unique_ptr<Connection> net_start_tls(platform::Socket sock, const char* hos
     case Handshake::kStopped:
       return nullptr;
   }
-  if (SSL_get_verify_result(ssl.get()) != X509_V_OK) {
+  if (!pinned_only && SSL_get_verify_result(ssl.get()) != X509_V_OK) {
     std::fprintf(stderr,
                  "tls: certificate verification FAILED for %s (refusing to mine over this "
                  "connection)\n",
@@ -475,10 +482,79 @@ std::unique_ptr<Connection> net_start_tls(platform::Socket sock, const char* hos
     SSL_shutdown(ssl.get());
     return nullptr;
   }
-  std::fprintf(stderr, "tls: connection to %s verified OK (%s)\n", host, SSL_get_version(ssl.get()));
+  if (!pins.empty()) {
+    X509* leaf = SSL_get0_peer_certificate(ssl.get());
+    std::string refusal = leaf ? check_pins(leaf, pins) : "the server sent no certificate";
+    if (refusal.empty() && pinned_only) within_validity(leaf, &refusal);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "tls: refusing %s: %s\n", host, refusal.c_str());
+      set_reason(why, refusal);
+      SSL_shutdown(ssl.get());
+      return nullptr;
+    }
+  }
+  std::fprintf(stderr, "tls: connection to %s verified OK (%s)%s\n", host, SSL_get_version(ssl.get()),
+               pins.empty() ? "" : pinned_only ? " by its pinned key; chain and name not checked" : ", key pinned");
   return std::make_unique<SocketConnection>(owned.release(), std::move(ssl));
 }
-bool net_server_speaks_tls(const Endpoint& ep, const std::atomic<int32_t>& stop) {
+
+namespace {
+
+// A connected (blocking) socket to `ep`, or to the proxy with the tunnel to
+// `ep` open through it: the name lookup of the server, or of the proxy,
+// waits as long as one address may take to answer. False with the reason
+// in *why (prefixed with the proxy for a failure on the way through it) and
+// nothing left open.
+bool open_stream(const Endpoint& ep, const std::atomic<int32_t>& stop, platform::ConnectWait wait,
+                 platform::Socket* out, std::string* why) {
+  const bool proxied = proxy_enabled();
+  if (!g_proxy.unusable.empty()) {
+    set_reason(why, "the proxy setting cannot be used (" + g_proxy.unusable + "); not connecting without it");
+    return false;
+  }
+  const char* host = proxied ? g_proxy.host.c_str() : ep.host;
+  const int port = proxied ? g_proxy.port : ep.port;
+  const std::string via = proxied ? proxy_label(g_proxy) + ": " : "";
+  std::string resolver_error;
+  std::vector<platform::NetAddress> addresses;
+  const LookupEnd looked_up =
+      resolve_within(host, port, stop, wait.steps * wait.step_ms, &addresses, &resolver_error);
+  if (looked_up == LookupEnd::kStopped) {
+    set_reason(why, "stopped");
+    return false;
+  }
+  if (looked_up != LookupEnd::kResolved) {
+    set_reason(why, via + "cannot resolve the name (" + resolver_error + ")");
+    return false;
+  }
+  platform::ConnectFailure failure;
+  const platform::ConnectResult r = platform::connect_any(addresses, stop, out, wait, &failure);
+  if (r == platform::ConnectResult::kStopped) {
+    set_reason(why, "stopped");
+    return false;
+  }
+  if (r != platform::ConnectResult::kConnected) {
+    set_reason(why, via + platform::describe(failure, wait.steps * wait.step_ms));
+    return false;
+  }
+  if (!proxied) return true;
+  // The proxy's part of the exchange is bound by the handshake timeout.
+  std::string tunnel_error;
+  const int64_t deadline = platform::steady_ms() + int64_t{g_timeouts.handshake_s} * 1000;
+  if (socks5_open_tunnel(*out, g_proxy, ep.host, ep.port, stop, deadline, &tunnel_error) &&
+      platform::set_blocking(*out, true))
+    return true;
+  platform::close_socket(*out);
+  *out = platform::kNoSocket;
+  set_reason(why, tunnel_error == "stopped" ? tunnel_error : via + tunnel_error);
+  return false;
+}
+
+// A TLS handshake on a connection of its own that is closed straight after,
+// with no certificate checked and nothing but the handshake sent; the
+// server's leaf certificate into *leaf when asked for.
+bool unverified_handshake(const Endpoint& ep, const std::atomic<int32_t>& stop, platform::ConnectWait wait,
+                          int handshake_ms, X509** leaf, std::string* why) {
   platform::ignore_sigpipe();
   // Its own context: the pool context's verification settings must not change.
   static SSL_CTX* const probe_ctx = [] {
@@ -487,23 +563,42 @@ bool net_server_speaks_tls(const Endpoint& ep, const std::atomic<int32_t>& stop)
     return ctx;
   }();
   if (!probe_ctx) return false;
-  // A question on the side: a few seconds for each step is plenty.
-  const platform::ConnectWait wait{6, 500};
-  std::vector<platform::NetAddress> addresses;
   platform::Socket s = platform::kNoSocket;
-  if (resolve_within(ep.host, ep.port, stop, wait.steps * wait.step_ms, &addresses) != LookupEnd::kResolved ||
-      platform::connect_any(addresses, stop, &s, wait) != platform::ConnectResult::kConnected)
-    return false;
-  bool speaks = false;
+  if (!open_stream(ep, stop, wait, &s, why)) return false;
+  bool done = false;
   SslPtr ssl(SSL_new(probe_ctx));
   if (ssl && attach_socket(ssl.get(), s) && platform::set_blocking(s, false)) {
     if (!platform::is_ip_literal(ep.host)) SSL_set_tlsext_host_name(ssl.get(), ep.host);
-    // A TLS server answers a ClientHello at once; 2 s is plenty.
-    speaks = run_tls_handshake(ssl.get(), s, stop, 2000) == Handshake::kDone;
+    done = run_tls_handshake(ssl.get(), s, stop, handshake_ms) == Handshake::kDone;
+    if (!done)
+      set_reason(why, "no TLS handshake (not a TLS server, or no answer within " +
+                          std::to_string(handshake_ms / 1000) + " s)");
+    if (done && leaf) {
+      *leaf = SSL_get1_peer_certificate(ssl.get());
+      if (*leaf == nullptr) {
+        set_reason(why, "the server sent no certificate");
+        done = false;
+      }
+    }
   }
   ERR_clear_error();
   platform::close_socket(s);
-  return speaks;
+  return done;
+}
+
+}  // namespace
+
+bool net_server_speaks_tls(const Endpoint& ep, const std::atomic<int32_t>& stop) {
+  // A question on the side: a few seconds for each step is plenty, and a
+  // TLS server answers a ClientHello at once.
+  return unverified_handshake(ep, stop, platform::ConnectWait{6, 500}, 2000, nullptr, nullptr);
+}
+
+X509* net_fetch_certificate(const Endpoint& ep, const std::atomic<int32_t>& stop, std::string* why) {
+  X509* leaf = nullptr;
+  if (!unverified_handshake(ep, stop, platform::ConnectWait{}, g_timeouts.handshake_s * 1000, &leaf, why))
+    return nullptr;
+  return leaf;
 }
 
 std::string speaks_tls_reason(const std::string& label) {
@@ -512,37 +607,14 @@ std::string speaks_tls_reason(const std::string& label) {
 
 std::unique_ptr<Connection> net_connect(const Endpoint& ep, const std::atomic<int32_t>& stop, std::string* why) {
   platform::Socket s = platform::kNoSocket;
-  {
-    std::string resolver_error;
-    std::vector<platform::NetAddress> addresses;
-    const LookupEnd looked_up = resolve_within(ep.host, ep.port, stop, kLookupTimeoutMs, &addresses, &resolver_error);
-    if (looked_up == LookupEnd::kStopped) {
-      set_reason(why, "stopped");
-      return nullptr;
-    }
-    if (looked_up != LookupEnd::kResolved) {
-      set_reason(why, "cannot resolve the name (" + resolver_error + ")");
-      return nullptr;
-    }
-    const platform::ConnectWait wait;
-    platform::ConnectFailure failure;
-    const platform::ConnectResult r = platform::connect_any(addresses, stop, &s, wait, &failure);
-    if (r == platform::ConnectResult::kStopped) {
-      set_reason(why, "stopped");
-      return nullptr;
-    }
-    if (r != platform::ConnectResult::kConnected) {
-      set_reason(why, platform::describe(failure, wait.steps * wait.step_ms));
-      return nullptr;
-    }
-  }
+  if (!open_stream(ep, stop, platform::ConnectWait{}, &s, why)) return nullptr;
   platform::enable_keepalive(s);
   if (!platform::set_blocking(s, false)) {
     platform::close_socket(s);
     return nullptr;
   }
   if (ep.tls == 0) return net_adopt_plain(s);
-  return net_start_tls(s, ep.host, stop, why);
+  return net_start_tls(s, ep.host, stop, why, ep.pins);
 }
 
 int net_write(Connection& conn, const char* text) { return conn.send_line(text) == NetEnd::kOk ? 1 : 0; }

@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+#include <openssl/types.h>
+
 #include "platform/net.h"
 #include "stratum/connection.h"
 #include "stratum/network.h"
@@ -38,7 +40,12 @@ inline constexpr int kWriteStallMs = 10000;
 // wait within 0.5 s). For a TLS endpoint the server's certificate chain and
 // host name (or IP address) must verify within g_timeouts.handshake_s; there
 // is no plaintext fallback. Returns the connection (over a non-blocking
-// socket), or null with nothing of the attempt left open.
+// socket), or null with nothing of the attempt left open. With a proxy set
+// (g_proxy, stratum/socks5.h) the proxy's name is resolved and connected to
+// instead, and the tunnel to ep's host (sent as a name) opened within
+// g_timeouts.handshake_s before TLS starts inside it, verified against ep's
+// host as without a proxy; the side question of net_server_speaks_tls goes
+// the same way.
 // *why (when given) gets the reason of a failure, in words for the operator
 // ("connection refused", "cannot resolve the name (no answer within 10 s)",
 // "this server does not speak TLS (remove --tls)").
@@ -49,9 +56,12 @@ std::unique_ptr<Connection> net_connect(const Endpoint& ep, const std::atomic<in
 // which it takes over, checking the certificate against `host`, within
 // g_timeouts.handshake_s. net_connect calls it for TLS endpoints; it is
 // public so the name checks can be exercised with names the local resolver
-// does not know. The connection, or null with the socket closed.
+// does not know. `pin_slot` (0 or 1) names the configured server whose key
+// pins (g_tls_pins, stratum/tls_pin.h) apply; -1 none. The connection, or
+// null with the socket closed.
 std::unique_ptr<Connection> net_start_tls(platform::Socket sock, const char* host,
-                                          const std::atomic<int32_t>& stop = g_stop, std::string* why = nullptr);
+                                          const std::atomic<int32_t>& stop = g_stop, std::string* why = nullptr,
+                                          int pin_slot = -1);
 
 // A plain connection over the connected socket `sock`, which it takes over.
 std::unique_ptr<Connection> net_adopt_plain(platform::Socket sock);
@@ -62,6 +72,12 @@ std::unique_ptr<Connection> net_adopt_plain(platform::Socket sock);
 // looked at and nothing but the handshake is sent; the miner never mines on
 // this connection.
 bool net_server_speaks_tls(const Endpoint& ep, const std::atomic<int32_t>& stop = g_stop);
+
+// The leaf certificate the TLS server at `ep` sends, fetched the same way
+// (nothing verified, nothing but the handshake sent), within
+// g_timeouts.handshake_s: for showing an operator the key to pin. Null with
+// *why on failure; the caller frees it with X509_free.
+X509* net_fetch_certificate(const Endpoint& ep, const std::atomic<int32_t>& stop, std::string* why);
 
 // The reason given when a plain connection went to a server that speaks TLS
 // (`label` names it, "host:port"), in the words of the other reasons above.

@@ -21,10 +21,42 @@ class BadOptionValues(CliTestCase):
     def test_options_without_values_are_skipped_with_a_warning(self):
         for option in ["--url", "--url2", "--worker", "--password", "--threads", "--difficulty",
                        "--seconds", "--engine", "--tls-ca", "--mode", "--config", "--diff-target", "--test-hex",
-                       "--validate-address", "--json-fuzz-file", "--test-hexfile"]:
+                       "--validate-address", "--json-fuzz-file", "--test-hexfile", "--proxy", "--tls-pin",
+                       "--tls-pin2", "--tls-print-pin"]:
             with self.subTest(option=option):
                 self.assertRun(run(option), 2, b"",
                                b"warning: option %s needs a value; ignored\n" % option.encode() + INCOMPLETE)
+
+    def test_proxy_and_pin_values_are_refused_without_repeating_a_password(self):
+        scheme = (b"error: --proxy: write the proxy as socks5://HOST:PORT or socks5://USER:PASS@HOST:PORT "
+                  b"(socks5h:// alike)\n")
+        login = b"error: --proxy: the proxy's login must be USER:PASS, each 1-255 bytes (%XX for a special character)\n"
+        not_a_pin = (b"' is not a pin: write sha256// and the 44-character base64 of the key's SHA-256 "
+                     b"(vornminer --tls-print-pin HOST:PORT shows it)\n")
+        cases = [
+            (["--proxy", "http://u:secret@h:1"], scheme),
+            (["--proxy", "h:1080"], scheme),
+            (["--proxy", "socks5://u:secret@h:0"], b"error: --proxy: the proxy's port must be in 1-65535\n"),
+            (["--proxy", "socks5://u:secret@h"], b"error: --proxy: the proxy needs HOST:PORT\n"),
+            (["--proxy", "socks5://u:secret@:1080"], b"error: --proxy: the proxy needs HOST:PORT\n"),
+            (["--proxy", "socks5://secret@h:1080"], login),
+            (["--proxy", "socks5://u:%zzsecret@h:1080"], login),
+            (["--proxy", "socks5://u:" + "s" * 256 + "@h:1080"], login),
+            (["--tls-pin", "sha256//AAAA"], b"error: --tls-pin: 'sha256//AAAA" + not_a_pin),
+            # A pin in the wrong hash's name, and one of 33 bytes.
+            (["--tls-pin2", "sha1//" + "A" * 43 + "="], b"error: --tls-pin2: 'sha1//" + b"A" * 43 + b"=" + not_a_pin),
+            (["--tls-pin", "sha256//" + "A" * 44 + ";"], b"error: --tls-pin: 'sha256//" + b"A" * 44 + not_a_pin),
+            (["--tls-pin", "sha256//" + "A" * 43 + "=;"], b"error: --tls-pin: '" + not_a_pin),
+        ]
+        for args, err in cases:
+            with self.subTest(args=args):
+                self.assertRun(run(*args, "--url", "a:1", "--worker", "w"), 2, b"", err)
+                self.assertNotIn(b"secret", err)
+
+    def test_tls_print_pin_needs_a_server(self):
+        for value in ["no-colon", ":1", "h:0", "h:65536", "h:x", "h" * 200 + ":1"]:
+            with self.subTest(value=value):
+                self.assertRun(run("--tls-print-pin", value), 2, b"", b"error: --tls-print-pin expects HOST:PORT\n")
 
     def test_absurd_numbers_are_clamped(self):
         # A thread count far beyond int is clamped like any other large count.

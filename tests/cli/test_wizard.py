@@ -579,6 +579,55 @@ class ConnectionTest(certs.PkiFixture, WizardCase):
                 self.assertEqual(conns[0].password, "x")
                 self.assertTrue(conns[0].authorized)
 
+    def refusing_proxy(self):
+        """A SOCKS5 proxy on loopback that takes the greeting and CONNECT and
+        answers "host unreachable"; the CONNECT requests it got."""
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(4)
+        listener.settimeout(30)
+        self.addCleanup(listener.close)
+        requests = []
+
+        def answer():
+            try:
+                conn, _ = listener.accept()
+                with conn:
+                    conn.recv(16)
+                    conn.sendall(b"\x05\x00")
+                    requests.append(conn.recv(300))
+                    conn.sendall(b"\x05\x04\x00\x01" + bytes(6))
+                    time.sleep(0.2)
+            except OSError:
+                pass
+        thread = threading.Thread(target=answer, daemon=True)
+        thread.start()
+        self.addCleanup(thread.join, 35)
+        return listener.getsockname()[1], requests
+
+    def test_the_test_connection_goes_through_the_proxy(self):
+        # The pool is up, but the test goes to the proxy, which refuses it,
+        # or to a proxy that is down: never around it.
+        pool = self.pool()
+        proxy_port, requests = self.refusing_proxy()
+        closed = self.closed_port()
+        cases = [
+            ("refused by the proxy", proxy_port, "connection refused by the proxy (host unreachable)"),
+            ("proxy down", closed, "connection refused"),
+        ]
+        for label, port, why in cases:
+            with self.subTest(label):
+                self.config.unlink(missing_ok=True)
+                proc = self.wizard(custom_answers(f"127.0.0.1:{pool.port}", retry="n"),
+                                   extra=["--proxy", f"socks5://127.0.0.1:{port}"])
+                self.assertIn(f"  Connecting to 127.0.0.1:{pool.port} ...\n"
+                              f"  FAILED: could not open a verified connection to 127.0.0.1:{pool.port}: "
+                              f"proxy 127.0.0.1:{port}: {why}.\n".encode(), proc.stdout)
+                self.assertEndsNotStarted(proc)
+        self.assertEqual(pool.connections(), [])
+        name = b"127.0.0.1"
+        self.assertEqual(requests, [b"\x05\x01\x00\x03" + bytes([len(name)]) + name + pool.port.to_bytes(2, "big")])
+
     def test_refused_authorization_is_reported(self):
         pool = self.pool(authorize_result=False)
         proc = self.wizard(custom_answers(f"127.0.0.1:{pool.port}", password="pw", retry="n"))

@@ -328,7 +328,7 @@ class ManualPage(unittest.TestCase):
             "--help", "--version"}
         keys = names_in("frontend/settings.cpp",
                         r'\{(?:"--[a-z0-9-]+"|nullptr), (?:"-[a-z]"|nullptr), (?:true|false), "([a-z_0-9]+)"')
-        self.assertEqual(len(keys), 21, keys)
+        self.assertEqual(len(keys), 24, keys)
         environment = names_in("platform/paths_posix.cpp", r'env_value\("([A-Z_]+)"\)') | names_in(
             "frontend/config_file.cpp", r'env_value\("([A-Z_]+)"\)')
         cases = [

@@ -3,7 +3,8 @@
 Nothing here is ever committed: every test run gets a fresh CA and server
 certificates in a temporary directory.  The set covers what a TLS client's
 checks have to tell apart: a name that matches, an IP address that matches, a
-wrong name, a partial wildcard in the first label, and a self-signed server.
+wrong name, a partial wildcard in the first label, a self-signed server, and
+one that expired.
 
 Usage:
     pki = make_test_pki(tmpdir)          # or make_test_pki() for a new temp dir
@@ -49,6 +50,7 @@ class TestPki:
     wrong_name: CertPair         # DNS:wrong.example
     partial_wildcard: CertPair   # DNS:l*.vorn.localhost
     self_signed: CertPair        # DNS:localhost, IP:127.0.0.1, IP:::1, but no CA
+    expired: CertPair            # DNS:localhost, IP:127.0.0.1, signed, valid only in 2020
 
 
 def _openssl(*args: str, cwd: str) -> None:
@@ -100,6 +102,41 @@ def _make_self_signed(directory: str, stem: str, names: tuple[str, ...]) -> Cert
     return CertPair(cert=cert, key=key, names=names)
 
 
+def _make_expired(directory: str, stem: str, names: tuple[str, ...], ca_cert: str, ca_key: str) -> CertPair:
+    """Signed by the CA, valid for one day of 2020: `openssl ca` is the
+    command-line tool that takes explicit dates."""
+    key, csr, cert = (os.path.join(directory, stem + ext) for ext in (".key", ".csr", ".pem"))
+    ext = _write(os.path.join(directory, stem + ".ext"), _server_extensions(names))
+    db = os.path.join(directory, stem + "-db")
+    os.makedirs(db, exist_ok=True)
+    _write(os.path.join(db, "index.txt"), "")
+    _write(os.path.join(db, "serial"), os.urandom(8).hex() + "\n")
+    config = _write(os.path.join(db, "ca.cnf"),
+                    "[ca]\ndefault_ca=test\n[test]\ndatabase=index.txt\nnew_certs_dir=.\nserial=serial\n"
+                    "default_md=sha256\npolicy=any\n[any]\ncommonName=supplied\n")
+    _openssl("req", "-new", *_KEY_ARGS, "-keyout", key, "-out", csr, "-subj", "/CN=localhost", cwd=directory)
+    _openssl("ca", "-batch", "-config", config, "-cert", ca_cert, "-keyfile", ca_key, "-in", csr, "-out", cert,
+             "-startdate", "20200101000000Z", "-enddate", "20200102000000Z", "-notext", "-extfile", ext, cwd=db)
+    return CertPair(cert=cert, key=key, names=names)
+
+
+def spki_pin(pair: CertPair, directory: str | None = None) -> str:
+    """The certificate's public key pin as curl's --pinnedpubkey takes it
+    (sha256// and the base64 of the SHA-256 of the DER SubjectPublicKeyInfo),
+    made by the openssl command line."""
+    def run(args, data):
+        proc = subprocess.run(["openssl", *args], input=data, capture_output=True, timeout=30, cwd=directory)
+        if proc.returncode != 0:
+            raise RuntimeError(proc.stderr.decode(errors="replace"))
+        return proc.stdout
+    with open(pair.cert, "rb") as f:
+        pem = f.read()
+    public = run(["x509", "-pubkey", "-noout"], pem)
+    der = run(["pkey", "-pubin", "-outform", "der"], public)
+    digest = run(["dgst", "-sha256", "-binary"], der)
+    return "sha256//" + run(["enc", "-base64", "-A"], digest).decode().strip()
+
+
 def make_test_pki(directory: str | None = None) -> TestPki:
     """Create the CA and all server certificates in `directory` (a new temp dir
     when None; the caller removes it)."""
@@ -117,6 +154,7 @@ def make_test_pki(directory: str | None = None) -> TestPki:
         partial_wildcard=signed("partial-wildcard", "DNS:" + PARTIAL_WILDCARD_PATTERN),
         self_signed=_make_self_signed(directory, "self-signed",
                                       ("DNS:localhost", "IP:127.0.0.1", "IP:::1")),
+        expired=_make_expired(directory, "expired", ("DNS:localhost", "IP:127.0.0.1"), ca_cert, ca_key),
     )
 
 

@@ -26,6 +26,8 @@
 #include "stratum/credentials.h"
 #include "stratum/handshake.h"
 #include "stratum/network.h"
+#include "stratum/socks5.h"
+#include "stratum/tls_pin.h"
 #include "command_line.h"
 #include "tests/unit/test_env.h"
 
@@ -47,6 +49,8 @@ struct RunSettings {
   std::vector<int> rpc;  // per server: a node's JSON-RPC
   std::string worker, password, api, token;
   std::string rpc_user, rpc_password, rpc_cookie, coinbase_text;
+  std::string proxy;  // host:port user password
+  std::string pins, pins2;
   int threads = 0;
   double suggest = 0;
   bool version_rolling = false, extranonce_subscribe = false;
@@ -60,7 +64,8 @@ std::ostream& operator<<(std::ostream& out, const RunSettings& r) {
              << " threads=" << r.threads << " suggest=" << r.suggest << " rolling=" << r.version_rolling
              << " extranonce=" << r.extranonce_subscribe << " rpc_user=" << r.rpc_user
              << " rpc_password=" << r.rpc_password << " rpc_cookie=" << r.rpc_cookie
-             << " coinbase_text=" << r.coinbase_text;
+             << " coinbase_text=" << r.coinbase_text << " proxy=" << r.proxy << " pins=" << r.pins
+             << " pins2=" << r.pins2;
 }
 
 RunSettings current(int threads) {
@@ -80,6 +85,10 @@ RunSettings current(int threads) {
   r.suggest = stratum::g_extensions.suggest_difficulty;
   r.version_rolling = stratum::g_extensions.version_rolling;
   r.extranonce_subscribe = stratum::g_extensions.extranonce_subscribe;
+  const stratum::ProxySettings& p = stratum::g_proxy;
+  r.proxy = p.host + ":" + std::to_string(p.port) + " " + p.user + " " + p.password;
+  r.pins = stratum::pins_text(stratum::g_tls_pins[0]);
+  r.pins2 = stratum::pins_text(stratum::g_tls_pins[1]);
   return r;
 }
 
@@ -92,6 +101,9 @@ void reset_run_settings() {
   api::g_token.clear();
   stratum::g_extensions = stratum::PoolExtensions{};
   solo::g_node_settings = solo::NodeSettings{};
+  stratum::g_proxy = stratum::ProxySettings{};
+  stratum::g_tls_pins[0].clear();
+  stratum::g_tls_pins[1].clear();
 }
 
 class SettingsTest : public ::testing::Test {
@@ -134,6 +146,10 @@ const std::vector<std::string> kBaseArgs = {"--url", "pool.example:3333", "--wor
 const std::map<std::string, std::string> kBaseKeys = {
     {"host", "pool.example"}, {"port", "3333"}, {"wallet", "w"}, {"worker", "rig"}, {"threads", "1"}};
 
+constexpr const char* kOnePin = "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+constexpr const char* kTwoPins =
+    "sha256//ITJbfKuxRirL1Vq5aJpvjc5ex6m1vwm3nHFd8mhm4bo=;sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+
 struct RoundTrip {
   const char* option;  // the setting the case is for
   std::vector<std::string> args;
@@ -159,6 +175,10 @@ const RoundTrip kRoundTrips[] = {
     {"--rpc-password", {"--rpc-password", "p:w=d"}, {{"rpc_password", "p:w=d"}}},
     {"--rpc-cookie", {"--rpc-cookie", "/var/lib/node/.cookie"}, {{"rpc_cookie", "/var/lib/node/.cookie"}}},
     {"--coinbase-text", {"--coinbase-text", "solo / home"}, {{"coinbase_text", "solo / home"}}},
+    {"--proxy", {"--proxy", "socks5h://u%40x:p@ss@[::1]:9050"}, {{"proxy", "socks5h://u%40x:p@ss@[::1]:9050"}}},
+    {"--tls-pin", {"--tls-pin", kTwoPins}, {{"tls_pin", kTwoPins}}},
+    {"--tls-pin2", {"--url2", "b.example:5555", "--tls-pin2", kOnePin},
+     {{"host2", "b.example"}, {"port2", "5555"}, {"tls_pin2", kOnePin}}},
 };
 
 TEST_F(SettingsTest, EveryOptionThatIsAKeyRoundTripsThroughASavedFile) {
@@ -212,7 +232,8 @@ TEST_F(SettingsTest, SavedFileKeepsTheKeyOrderOfTheTable) {
   std::string want;
   for (const char* key : {"mode", "host", "port", "host2", "port2", "wallet", "worker", "threads", "cpu_profile",
                           "password", "tls", "tls2", "api", "api_token", "suggest_difficulty", "version_rolling",
-                          "extranonce_subscribe", "rpc_user", "rpc_password", "rpc_cookie", "coinbase_text"})
+                          "extranonce_subscribe", "rpc_user", "rpc_password", "rpc_cookie", "coinbase_text",
+                          "proxy", "tls_pin", "tls_pin2"})
     want += std::string(key) + "=1" + kLineEnd;
   testing::internal::CaptureStdout();
   save_config(cfg);
@@ -366,6 +387,11 @@ TEST_F(SettingsTest, ConfigFileRefusalsNameTheFileTheLineAndTheKey) {
       {"# no comment syntax\n\napi=localhost:1\n",
        "3: api expects HOST:PORT with an IP address as HOST, not 'localhost:1'"},
       {std::string(600, 'x') + "\nmode=pool\nHost=a\n", "3: unknown key 'Host'"},
+      {"proxy=http://u:secret@a:1\n",
+       "1: proxy: write the proxy as socks5://HOST:PORT or socks5://USER:PASS@HOST:PORT (socks5h:// alike)"},
+      {"tls_pin2=sha256//AAAA\n",
+       "1: tls_pin2: 'sha256//AAAA' is not a pin: write sha256// and the 44-character base64 of the key's "
+       "SHA-256 (vornminer --tls-print-pin HOST:PORT shows it)"},
   };
   for (const Case& c : cases) {
     const std::string file = write("bad.conf", c.text);
