@@ -36,6 +36,7 @@
 
 #include "platform/clock.h"
 #include "platform/net.h"
+#include "platform/system_error.h"
 #include "platform/tls_roots.h"
 #include "stratum/connection.h"
 #include "stratum/network.h"
@@ -78,23 +79,43 @@ bool attach_socket(SSL* ssl, platform::Socket s) {
   return static_cast<platform::Socket>(fd) == s && SSL_set_fd(ssl, fd) == 1;
 }
 
+// Why a CA bundle did not load, from OpenSSL's error queue: the system's
+// error when the file could not be opened (OpenSSL keeps the system's code),
+// else what OpenSSL found wrong with its contents.
+std::string ca_bundle_problem() {
+  unsigned long last = 0;
+  while (const unsigned long e = ERR_get_error()) {
+    if (ERR_GET_LIB(e) == ERR_LIB_SYS) return platform::system_error_text(ERR_GET_REASON(e));
+    last = e;
+  }
+  const char* reason = last != 0 ? ERR_reason_error_string(last) : nullptr;
+  return std::string(reason != nullptr ? reason : "no certificate found") +
+         " (a PEM file of CA certificates is expected)";
+}
+
 // The process's one TLS client context, made on first use with the settings
-// it keeps for the life of the process.
-bool ensure_ssl_ctx() {
+// it keeps for the life of the process. A CA bundle the user named is the
+// only trust there is for it: when it cannot be loaded there is no context,
+// rather than one that trusts what the user meant to exclude.
+// *why gets the reason when it cannot be made.
+bool ensure_ssl_ctx(std::string* why) {
   if (g_ssl_ctx != nullptr) return true;
   platform::ignore_sigpipe();
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
   if (ctx == nullptr) {
     std::fprintf(stderr, "tls: SSL_CTX_new failed\n");
+    if (why) *why = "the TLS library could not make a context";
     return false;
   }
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
   if (g_tls_ca_path[0] != '\0') {
+    ERR_clear_error();
     if (SSL_CTX_load_verify_locations(ctx, g_tls_ca_path, nullptr) != 1) {
-      std::fprintf(stderr, "tls: could not load CA bundle '%s'\n", g_tls_ca_path);
-      SSL_CTX_set_default_verify_paths(ctx);
-      platform::add_system_roots(SSL_CTX_get_cert_store(ctx));
+      if (why) *why = ca_bundle_problem();
+      ERR_clear_error();
+      SSL_CTX_free(ctx);
+      return false;
     }
   } else {
     // The library's defaults (SSL_CERT_FILE, SSL_CERT_DIR) and, on Windows,
@@ -235,6 +256,14 @@ Handshake run_tls_handshake(SSL* ssl, platform::Socket sock, const std::atomic<i
 
 }  // namespace
 
+bool net_load_tls_trust() {
+  if (g_tls_ca_path[0] == '\0') return true;
+  std::string problem;
+  if (ensure_ssl_ctx(&problem)) return true;
+  std::fprintf(stderr, "error: could not load CA bundle '%s' (--tls-ca): %s\n", g_tls_ca_path, problem.c_str());
+  return false;
+}
+
 namespace {
 
 // Why a TLS handshake that OpenSSL gave up on failed, in words an operator
@@ -285,7 +314,15 @@ void set_reason(std::string* why, std::string text) {
 int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop, std::string* why) {
   if (!valid_slot(slot)) return 0;
   Connection& c = N.conn[slot];
-  if (!ensure_ssl_ctx()) return fail_tls(c);
+  std::string problem;
+  if (!ensure_ssl_ctx(&problem)) {
+    if (g_tls_ca_path[0] != '\0') {
+      std::fprintf(stderr, "tls: could not load CA bundle '%s': %s\n", g_tls_ca_path, problem.c_str());
+      problem = "could not load CA bundle '" + std::string(g_tls_ca_path) + "': " + problem;
+    }
+    set_reason(why, problem);
+    return fail_tls(c);
+  }
   // Owned until it is verified and handed to the connection; every other way out frees it.
   SslPtr ssl(SSL_new(g_ssl_ctx));
   if (!ssl || !attach_socket(ssl.get(), c.sock)) return fail_tls(c);

@@ -63,6 +63,13 @@ int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop =
 int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop = g_stop,
                   std::string* why = nullptr);
 
+// Makes the TLS context now when --tls-ca names a CA bundle, so that a
+// bundle that cannot be loaded is found at start, before any connection:
+// false after "error: could not load CA bundle '<path>' (--tls-ca): <why>".
+// True when none is named or it loaded. Verification never falls back to
+// the system's store in place of a bundle the user named.
+bool net_load_tls_trust();
+
 // Whether the first bytes a plain connection on the slot received look like
 // a TLS record (the server expects TLS), and whether it received anything.
 bool net_peer_spoke_tls(int slot);
