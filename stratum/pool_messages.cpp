@@ -102,14 +102,25 @@ void handle_set_difficulty(const JsonValue* root) {
   }
   mining::u256 target;
   mining::target_from_diff(target, d);
+  // Above about 2.7e67 the target rounds to 0, which no hash meets: the
+  // workers go on (a block candidate is still submitted), and the operator
+  // is told once, when the pool moves into such a difficulty.
+  const mining::u256 none{};
+  bool was_unmeetable;
   {
     std::lock_guard<std::mutex> guard(G.lock);
+    was_unmeetable = G.share_target == none;
     G.share_diff = d;
     G.share_target = target;
   }
   g_status.share_diff.store(d, std::memory_order_relaxed);
   std::fprintf(stderr, "[diff] share difficulty -> %.8f (target top-limb=%016llx)\n", d,
                static_cast<unsigned long long>(target.limb[3]));
+  if (target == none && !was_unmeetable)
+    std::fprintf(stderr,
+                 "[warn] no share can meet difficulty %g (its target is 0): no share will be submitted until "
+                 "the pool lowers it; mining goes on for block candidates\n",
+                 d);
 }
 
 // mining.set_version_mask ["1fffe000"]: the bits the miner may roll from now

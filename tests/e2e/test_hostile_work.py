@@ -149,5 +149,24 @@ class BadJobs(HostileCase):
         self.finish()
 
 
+    def test_a_difficulty_no_hash_can_meet_is_said_once_and_mining_goes_on(self):
+        """1e300 makes the share target 0: one warning, no share, the workers
+        hash on; a difficulty that can be met brings the shares back."""
+        self.pool_.send_set_difficulty(1e300)
+        self.pool_.send_set_difficulty(1e300)
+        warn = r"^\[warn\] no share can meet difficulty 1e\+300 \(its target is 0\): "
+        self.assertLine(self.miner_, warn, timeout=10)
+        self.assertEventually(lambda: self.miner_.count(r"^\[diff\] share difficulty -> 1") == 2,
+                              "both difficulties taken", timeout=10)
+        time.sleep(1)  # shares found before the change may still be on their way
+        mark = len(self.pool_.shares())
+        start = len(self.miner_.lines())
+        self.assertLine(self.miner_, r"^\[stats\] hashrate=[1-9]", timeout=15, start=start)
+        self.assertEqual(len(self.pool_.shares()), mark, "a share went out at a target of 0")
+        self.assertEqual(self.miner_.count(warn), 1, "said once")
+        self.pool_.send_set_difficulty(0.0005)
+        self.assertEventually(lambda: len(self.pool_.shares()) >= mark + 2, "shares again", timeout=30)
+        self.finish()
+
 if __name__ == "__main__":
     unittest.main()
