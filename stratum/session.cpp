@@ -172,8 +172,8 @@ void report_losses() {
   if (const uint64_t dropped = mining::g_found_shares.take_dropped(&blocks))
     std::fprintf(stderr, "[warn] %" PRIu64 " share(s) dropped: found faster than they could be sent\n", dropped);
   if (blocks)
-    std::fprintf(stderr, "[warn] %" PRIu64 " of them block candidates: the queue keeps the newest %zu\n", blocks,
-                 mining::FoundShareQueue::kBlockLimit);
+    std::fprintf(stderr, "[warn] %" PRIu64 " of them block candidates: the queue holds at most %zu\n",
+                 blocks, mining::FoundShareQueue::kBlockLimit);
   if (const uint64_t forgotten = g_submits.take_forgotten())
     std::fprintf(stderr, "[warn] %" PRIu64 " submits forgotten without a reply\n", forgotten);
 }
@@ -252,6 +252,8 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
   reader.join();
   net_close(step.slot);
   g_status.disconnected();
+  // The losses since the last statistics line would otherwise go unsaid.
+  if (end == SessionEnd::kStopped) report_losses();
   if (end == SessionEnd::kClosed && went_silent.load()) end = SessionEnd::kSilent;
   const std::optional<ReconnectRequest> request =
       end == SessionEnd::kReconnect ? take_reconnect_request() : std::nullopt;

@@ -461,18 +461,35 @@ NetEnd net_send_line(int slot, const char* text, const std::atomic<int32_t>& sto
   // The deadline moves with every byte that goes out: a slow pool is fine,
   // one that takes nothing at all for kWriteStallMs is not.
   Waiter waiter(stop, deadline_after(kWriteStallMs));
+  // A line is sent whole or not at all: a stop that comes once part of it
+  // is out gives the rest kFinishLineMs to follow (a cut line would reach
+  // the pool as garbage before the close). A stop before the first byte
+  // sends nothing.
+  static const std::atomic<int32_t> kNoStop{0};
+  bool finishing = false;
+  // Whether bytes of the line may be out: a plain write that went through,
+  // or any TLS write (one that must be retried may have sent records of it
+  // already, and counts them only when it completes).
+  bool begun = false;
   while (sent < length) {
     const long n = write_some(c, text + sent, length - sent);
+    if (n > 0 || c.ssl != nullptr) begun = true;
     if (n > 0) {
       sent += static_cast<size_t>(n);
-      waiter = Waiter(stop, deadline_after(kWriteStallMs));
+      if (!finishing) waiter = Waiter(stop, deadline_after(kWriteStallMs));
       continue;
     }
     if (n != platform::kWouldBlock) return NetEnd::kClosed;
-    const NetEnd waited = waiter.step(c.sock, true);
+    NetEnd waited = waiter.step(c.sock, true);
+    if (waited == NetEnd::kStopped && begun && !finishing) {
+      finishing = true;
+      waiter = Waiter(kNoStop, deadline_after(kFinishLineMs));
+      waited = waiter.step(c.sock, true);
+    }
+    if (finishing && waited == NetEnd::kTimedOut) return NetEnd::kStopped;
     if (waited != NetEnd::kOk) return waited;
   }
-  return NetEnd::kOk;
+  return finishing ? NetEnd::kStopped : NetEnd::kOk;
 }
 
 int net_write(int slot, const char* text) { return net_send_line(slot, text) == NetEnd::kOk ? 1 : 0; }

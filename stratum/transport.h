@@ -86,9 +86,15 @@ bool net_server_speaks_tls(const Endpoint& ep, const std::atomic<int32_t>& stop 
 // (`label` names it, "host:port"), in the words of the other reasons above.
 std::string speaks_tls_reason(const std::string& label);
 
+// A stop that comes while a line is partly sent waits this long at most for
+// the rest of it to go out.
+inline constexpr int kFinishLineMs = 500;
+
 // Sends the NUL-terminated `text` whole: kOk when every byte went out (also
 // for an empty text), kTimedOut when the peer took nothing for
-// kWriteStallMs, kStopped, or kClosed.
+// kWriteStallMs, kStopped, or kClosed. A stop before the first byte sends
+// nothing; one after it lets the line finish within kFinishLineMs (and still
+// returns kStopped), so a pool that reads is never left a cut line.
 NetEnd net_send_line(int slot, const char* text, const std::atomic<int32_t>& stop = g_stop);
 
 // The same, 1 when every byte went out and 0 otherwise.
