@@ -715,42 +715,41 @@ TEST_P(PerMode, StopEndsAWriteThePeerDoesNotRead) {
 }
 
 // A stop that comes while a line is partly out lets the rest follow, so the
-// pool never sees a cut line: the server reads slowly until the stop, then
-// takes everything until the client closes.
+// pool never sees a cut line: the server reads nothing until the stop, then
+// takes everything until the client ends. The line must be longer than the
+// socket buffers hold, and the rest must go out within kFinishLineMs on a
+// slow system too, so the sizes grow until the stop finds the line begun.
 TEST_P(PerMode, AStopMidLineStillSendsTheWholeLine) {
-  static const std::string line = std::string(16 << 20, 'w') + "\n";
-  std::atomic<int32_t> stop{0};
-  size_t slow_bytes = 0;
-  TestServer server(options(), [&stop, &slow_bytes](ServerConn& c) {
-    char buf[8192];
-    while (!stop.load()) {
-      const long n = c.recv(buf, sizeof buf);
-      if (n <= 0) return;
-      slow_bytes += static_cast<size_t>(n);
-      std::this_thread::sleep_for(1ms);
-    }
-    c.drain();
-  });
-  ASSERT_TRUE(server.started());
-  ASSERT_TRUE(connect_to(server));
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(200ms);
-    stop.store(1);
-  });
-  EXPECT_EQ(net_send_line(0, line.c_str(), stop), NetEnd::kStopped);
-  stopper.join();
-  // As a session ends: shut down first, so the server reads to the end (a
-  // close with the server's unread TLS tickets still here would reset the
-  // connection and lose what the server had not read yet).
-  net_shutdown(0);
-  server.join();
-  net_close(0);
-  // What the slow reads took is not kept; the rest must be the end of the line.
-  const std::string& tail = server.received;
-  ASSERT_FALSE(tail.empty());
-  EXPECT_EQ(tail.back(), '\n') << "the line was cut at " << tail.size() << " bytes of its tail";
-  EXPECT_EQ(slow_bytes + tail.size(), line.size()) << "every byte of the line, once";
-  EXPECT_LT(tail.size(), line.size()) << "the stop came before the line was out";
+  bool stopped_mid_line = false;
+  for (size_t size = 256 << 10; size <= (64u << 20) && !stopped_mid_line; size *= 4) {
+    const std::string line = std::string(size, 'w') + "\n";
+    std::atomic<int32_t> stop{0};
+    TestServer server(options(), [&stop](ServerConn& c) {
+      while (!stop.load()) std::this_thread::sleep_for(1ms);
+      c.drain();
+    });
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(connect_to(server));
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(150ms);
+      stop.store(1);
+    });
+    const NetEnd end = net_send_line(0, line.c_str(), stop);
+    stopper.join();
+    // As a session ends: shut down first, so the server reads to the end (a
+    // close with the server's unread TLS tickets still here would reset the
+    // connection and lose what the server had not read yet).
+    net_shutdown(0);
+    server.join();
+    net_close(0);
+    if (end == NetEnd::kOk) continue;  // all of it fitted in the buffers: a longer one
+    EXPECT_EQ(end, NetEnd::kStopped) << size;
+    stopped_mid_line = true;
+    EXPECT_EQ(server.received.size(), line.size()) << "every byte of the line of " << size << ", once";
+    ASSERT_FALSE(server.received.empty());
+    EXPECT_EQ(server.received.back(), '\n') << "the line was cut";
+  }
+  EXPECT_TRUE(stopped_mid_line) << "no line was long enough to be caught by the stop";
 }
 
 TEST_P(PerMode, WriteGivesUpWhenThePeerStopsReading) {
