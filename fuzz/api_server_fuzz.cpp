@@ -16,9 +16,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -66,14 +69,40 @@ int connect_client(int port) {
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<uint16_t>(port));
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) std::abort();
+  // libFuzzer's timer signal may interrupt the connect, which then goes on
+  // by itself: wait for it.
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    int error = errno;
+    if (error == EINTR) {
+      pollfd p{fd, POLLOUT, 0};
+      while (poll(&p, 1, kReadLimitMs) < 0 && errno == EINTR) {
+      }
+      socklen_t len = sizeof error;
+      if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+    }
+    if (error != 0) {
+      errno = error;
+      std::perror("api_server_fuzz: connect to the server");
+      std::abort();
+    }
+  }
   return fd;
+}
+
+// Closed with a reset once everything is read: thousands of clients a
+// second would otherwise fill the loopback's ports with connections in
+// TIME_WAIT.
+void close_client(int fd) {
+  const linger reset{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  close(fd);
 }
 
 void send_all(int fd, std::string_view data) {
   size_t sent = 0;
   while (sent < data.size()) {
     const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // pushed out, or refused: the server said so or closed
     sent += static_cast<size_t>(n);
   }
@@ -90,6 +119,7 @@ std::string read_to_close(int fd) {
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
     char buf[8192];
     const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return got;
     got.append(buf, static_cast<size_t>(n));
   }
@@ -140,6 +170,18 @@ Sent requests_in(std::string_view bytes) {
   }
 }
 
+// "Bearer <token>": the scheme in any letter case (as HTTP has it), one or
+// more spaces, then the token exactly.
+bool carries_token(const std::string& authorization) {
+  if (authorization.size() < 7) return false;
+  for (size_t i = 0; i < 6; ++i)
+    if (std::tolower(static_cast<unsigned char>(authorization[i])) != "bearer"[i]) return false;
+  size_t at = 6;
+  if (authorization[at] != ' ') return false;
+  while (at < authorization.size() && authorization[at] == ' ') ++at;
+  return authorization.compare(at, std::string::npos, kToken) == 0;
+}
+
 void check(const Sent& sent, const std::vector<Answer>& answers) {
   if (answers.size() > sent.requests.size() + (sent.ends_malformed ? 1 : 0)) __builtin_trap();
   for (size_t i = 0; i < answers.size(); ++i) {
@@ -148,7 +190,7 @@ void check(const Sent& sent, const std::vector<Answer>& answers) {
       continue;
     }
     const api::Request& r = sent.requests[i];
-    if (answers[i].status == 200 && r.authorization != std::string("Bearer ") + kToken) __builtin_trap();
+    if (answers[i].status == 200 && !carries_token(r.authorization)) __builtin_trap();
     if (r.close && i + 1 != answers.size()) __builtin_trap();
   }
 }
@@ -175,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string got = read_to_close(fds[i]);
-    close(fds[i]);
+    close_client(fds[i]);
     check(requests_in(parts[i]), read_responses(got));
   }
   return 0;
