@@ -464,7 +464,9 @@ TEST(PoolDifficulty, ATargetNoHashCanMeetIsSaidOnceWhenThePoolMovesIntoIt) {
     const std::string printed = testing::internal::GetCapturedStderr();
     const bool warned = printed.find("[warn] no share can meet difficulty") != std::string::npos;
     EXPECT_EQ(warned, step.warned) << step.difficulty << ": " << printed;
-    if (warned && std::string(step.difficulty) == "1e300") EXPECT_NE(printed.find(warn), std::string::npos) << printed;
+    if (warned && std::string(step.difficulty) == "1e300") {
+      EXPECT_NE(printed.find(warn), std::string::npos) << printed;
+    }
     EXPECT_EQ(printed.rfind("[diff] share difficulty -> ", 0), 0u) << printed;
     std::lock_guard<std::mutex> guard(G.lock);
     EXPECT_EQ(G.share_diff, std::strtod(step.difficulty, nullptr)) << "the difficulty is taken all the same";
