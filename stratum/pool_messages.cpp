@@ -102,9 +102,10 @@ void handle_set_difficulty(const JsonValue* root) {
   }
   mining::u256 target;
   mining::target_from_diff(target, d);
-  // Above about 2.7e67 the target rounds to 0, which no hash meets: the
-  // workers go on (a block candidate is still submitted), and the operator
-  // is told once, when the pool moves into such a difficulty.
+  // Above about 2.7e67 the target rounds to 0, which no hash meets. The
+  // difficulty is taken all the same (the pool judges shares by it), the
+  // workers hash on and the jobs' network targets are still compared, and
+  // the operator is told once, when the pool moves into such a difficulty.
   const mining::u256 none{};
   bool was_unmeetable;
   {
@@ -118,8 +119,8 @@ void handle_set_difficulty(const JsonValue* root) {
                static_cast<unsigned long long>(target.limb[3]));
   if (target == none && !was_unmeetable)
     std::fprintf(stderr,
-                 "[warn] no share can meet difficulty %g (its target is 0): no share will be submitted until "
-                 "the pool lowers it; mining goes on for block candidates\n",
+                 "[warn] no share can meet difficulty %g (its target is 0): nothing will be submitted until "
+                 "the pool lowers it; mining goes on\n",
                  d);
 }
 

@@ -440,9 +440,9 @@ TEST(PoolReplies, ASubmitIsCountedOnceWhateverThePoolRepeats) {
 namespace stratum {
 namespace {
 
-// A difficulty so high that its target is 0 leaves the workers mining (for
-// block candidates) and is said once, when the pool moves into it; a
-// meetable difficulty in between makes the next one said again.
+// A difficulty so high that its target is 0 is taken and said once, when
+// the pool moves into it; a meetable difficulty in between makes the next
+// one said again.
 TEST(PoolDifficulty, ATargetNoHashCanMeetIsSaidOnceWhenThePoolMovesIntoIt) {
   {
     std::lock_guard<std::mutex> guard(G.lock);
@@ -450,8 +450,8 @@ TEST(PoolDifficulty, ATargetNoHashCanMeetIsSaidOnceWhenThePoolMovesIntoIt) {
     G.share_target = mining::diff1_target();
   }
   const std::string warn =
-      "[warn] no share can meet difficulty 1e+300 (its target is 0): no share will be submitted until the pool "
-      "lowers it; mining goes on for block candidates\n";
+      "[warn] no share can meet difficulty 1e+300 (its target is 0): nothing will be submitted until the pool "
+      "lowers it; mining goes on\n";
   const struct {
     const char* difficulty;
     bool warned;
