@@ -182,7 +182,6 @@ class BadJobs(HostileCase):
         self.assertTrue(all(s.difficulty == 0.0005 for s in self.pool_.shares()))
         self.finish()
 
-
     def test_a_difficulty_no_hash_can_meet_is_said_once_and_mining_goes_on(self):
         """1e300 makes the share target 0: one warning, no share, the workers
         hash on; a difficulty that can be met brings the shares back."""
