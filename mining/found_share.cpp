@@ -19,11 +19,16 @@ void FoundShareQueue::count_drop(uint64_t shares, uint64_t blocks) {
   }
 }
 
+// Stored only when they change: every worker reads them once per batch, and
+// a store on each push and pop would take their cache line away each time.
 void FoundShareQueue::update_flags() {
   const size_t total = ordinary_.size() + blocks_.size();
-  full_for_shares_.store(total >= kCapacity, std::memory_order_relaxed);
-  full_for_blocks_.store(total >= kCapacity && ordinary_.empty() && blocks_.size() >= kBlockLimit,
-                         std::memory_order_relaxed);
+  const bool shares = total >= kCapacity;
+  const bool blocks = shares && ordinary_.empty() && blocks_.size() >= kBlockLimit;
+  if (full_for_shares_.load(std::memory_order_relaxed) != shares)
+    full_for_shares_.store(shares, std::memory_order_relaxed);
+  if (full_for_blocks_.load(std::memory_order_relaxed) != blocks)
+    full_for_blocks_.store(blocks, std::memory_order_relaxed);
 }
 
 void FoundShareQueue::push_one(const FoundShare& share) {
