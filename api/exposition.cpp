@@ -106,7 +106,7 @@ std::string render_metrics(const MetricsSnapshot& s) {
          "Found shares dropped from the full queue: found faster than they could be sent.",
          integer(s.shares_dropped));
   single(out, "vornminer_block_candidates_dropped_total", "counter",
-         "Block candidates among the dropped shares (the queue keeps the newest 16384).",
+         "Block candidates among the dropped shares (the queue holds at most 16384).",
          integer(s.block_candidates_dropped));
   single(out, "vornminer_submits_forgotten_total", "counter",
          "Submits forgotten without a reply: more than 4096 were waiting for one.", integer(s.submits_forgotten));

@@ -15,6 +15,7 @@
 #include "platform/threads.h"
 #include "stratum/network.h"
 #include "stratum/session.h"
+#include "stratum/transport.h"
 
 namespace frontend {
 
@@ -26,6 +27,12 @@ void on_sig(int) { stratum::g_stop.store(1); }
 }  // namespace
 
 void launch(int threads, double difficulty) {
+  // A trust setting that cannot be had is a configuration error, found
+  // before any connection rather than at the first TLS handshake.
+  if (!stratum::net_load_tls_trust()) {
+    std::fflush(stderr);
+    platform::exit_now(2);
+  }
   // A service passes the API token in the environment rather than on a
   // command line that every user of the machine can read.
   if (api::g_token.empty())

@@ -11,12 +11,14 @@
 #include "address/bech32.h"
 #include "frontend/options.h"
 #include "mining/engine.h"
+#include "mining/found_share.h"
 #include "mining/kernels/cpu_features.h"
 #include "mining/sha256d.h"
 #include "mining/state.h"
 #include "stratum/network.h"
 #include "stratum/socks5.h"
 #include "stratum/tls_pin.h"
+#include "stratum/submit_ledger.h"
 #include "vorn_version.h"
 
 namespace frontend {
@@ -173,11 +175,21 @@ void print_summary(int64_t run_ms) {
   using mining::G;
   const double seconds = run_ms > 0 ? static_cast<double>(run_ms) / 1000.0 : 0.0;
   const double rate = seconds > 0 ? static_cast<double>(G.hashes.load()) / seconds : 0.0;
+  // What the pool never got or never answered, named only when it happened.
+  std::string losses;
+  if (const uint64_t dropped = mining::g_found_shares.dropped_total()) {
+    losses += "; shares dropped " + std::to_string(dropped) + " (found faster than they could be sent";
+    if (const uint64_t blocks = mining::g_found_shares.dropped_blocks_total())
+      losses += ", " + std::to_string(blocks) + " of them block candidates";
+    losses += ")";
+  }
+  if (const uint64_t forgotten = stratum::g_submits.forgotten_total())
+    losses += "; submits forgotten without a reply " + std::to_string(forgotten);
   std::fprintf(stderr,
                "[summary] ran %s: shares accepted %" PRIu32 ", rejected %" PRIu32 ", stale %" PRIu32
-               ", duplicate %" PRIu32 "; blocks %" PRIu32 "; average %s\n",
+               ", duplicate %" PRIu32 "%s; blocks %" PRIu32 "; average %s\n",
                human_duration(run_ms / 1000).c_str(), G.accepted.load(), G.rejected.load(), G.stale.load(),
-               G.dup.load(), G.blocks.load(), human_rate(rate).c_str());
+               G.dup.load(), losses.c_str(), G.blocks.load(), human_rate(rate).c_str());
 }
 
 }  // namespace frontend

@@ -28,8 +28,9 @@ void print_banner(int threads);
 // (Bitcoin, Litecoin). Mining still starts: pools may use account names.
 void warn_about_wallet(const char* worker);
 
-// The end-of-run line: run time, the share counts, blocks, the average hash
-// rate. Standard error.
+// The end-of-run line: run time, the share counts, the shares dropped and
+// the submits forgotten (each only when there were any), blocks, the
+// average hash rate. Standard error.
 void print_summary(int64_t run_ms);
 
 }  // namespace frontend

@@ -1,12 +1,12 @@
 // libFuzzer target for the handshake: the input's first byte chooses the
 // extensions asked for (bit 0 version rolling, so a mining.configure reply
 // comes first; bit 1 suggest_difficulty; bit 2 extranonce.subscribe), the
-// rest is the byte stream the pool sends. A writer thread pushes it through
-// one end of a socketpair and shuts its side down; the other end is the plain
-// connection of slot 0, and do_subscribe_authorize runs on the calling thread
-// over it: the configure, subscribe and authorize replies, notifications
-// before them, reply ids of any kind (1e300, text, repeated members), and
-// whatever the pool cuts short.
+// rest is the byte stream the pool sends. The fuzzer's one writer thread
+// pushes it through one end of a socketpair and shuts its side down; the
+// other end is the plain connection of slot 0, and do_subscribe_authorize
+// runs on the calling thread over it: the configure, subscribe and authorize
+// replies, notifications before them, reply ids of any kind (1e300, text,
+// repeated members), and whatever the pool cuts short.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,8 +16,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "fuzz_support.h"
 
 #include "mining/version_rolling.h"
 #include "stratum/handshake.h"
@@ -25,18 +26,6 @@
 #include "stratum/transport.h"
 
 namespace {
-
-void write_stream(int fd, const uint8_t* data, size_t size) {
-  size_t sent = 0;
-  while (sent < size) {
-    const ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;  // the handshake's end is gone
-    sent += static_cast<size_t>(n);
-  }
-  // The miner's requests stay readable in this end's buffer; only our side
-  // of the stream ends.
-  shutdown(fd, SHUT_WR);
-}
 
 // What a successful handshake hands to the session must be usable as it stands.
 void check(const stratum::Subscription& sub) {
@@ -58,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::abort();
   std::unique_ptr<stratum::Connection> conn = stratum::net_adopt_plain(ends[0]);
 
-  std::thread writer(write_stream, ends[1], data + 1, size - 1);
+  fuzz::StreamWriter& writer = fuzz::StreamWriter::get();
+  writer.start(ends[1], data + 1, size - 1, {}, fuzz::StreamEnd::kShutdownWrite);
   std::atomic<int32_t> stop{0};
   stratum::HandshakeSettings settings;
   settings.endpoint = "fuzz:3333";
@@ -68,10 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stratum::Subscription sub;
   const int ok = stratum::do_subscribe_authorize(*conn, "vrc1wallet.fuzz", "x", &kept, &sub, settings);
   if (ok) check(sub);
-  if (kept.size() > stratum::kMaxKeptNotifications) __builtin_trap();
+  // Up to kMaxKeptNotifications wait before each reply the handshake reads:
+  // the configure's (with version rolling), the subscribe's, the authorize's.
+  const size_t replies = stratum::g_extensions.version_rolling ? 3 : 2;
+  if (kept.size() > replies * stratum::kMaxKeptNotifications) __builtin_trap();
   // Closing the handshake's end first lets a writer still sending fail at once.
   conn.reset();
-  writer.join();
+  writer.wait();
   close(ends[1]);
   return 0;
 }

@@ -1,8 +1,8 @@
 // libFuzzer target for the message reader: the input is the byte stream a
-// pool sends on the live connection. A writer thread pushes it through one
-// end of a socketpair in uneven pieces and closes that end; the other end is
-// the plain connection of slot 0, and net_reader_fn runs on the calling
-// thread until it sees the end of the stream. Lines of any length and any
+// pool sends on the live connection. The fuzzer's one writer thread pushes it
+// through one end of a socketpair in uneven pieces and closes that end; the
+// other end is the plain connection of slot 0, and net_reader_fn runs on the
+// calling thread until it sees the end of the stream. Lines of any length and any
 // bytes go through the line reader, the JSON reader and the notify,
 // difficulty, extranonce and share-reply handlers. The process-wide records
 // they write are reset before every input, so each input starts a session.
@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <thread>
 
+#include "fuzz_support.h"
 #include "mining/extranonce.h"
 #include "mining/job.h"
 #include "mining/state.h"
@@ -29,18 +29,6 @@ namespace {
 // Piece sizes the writer cycles through: single bytes, pieces that end just
 // before or after the line limit and the read-ahead size, and small odd ones.
 constexpr size_t kPieces[] = {1, 4093, 8191, 97, 16384, 2, 8193};
-
-void write_stream(int fd, const uint8_t* data, size_t size) {
-  size_t sent = 0;
-  for (size_t i = 0; sent < size; ++i) {
-    size_t want = kPieces[i % (sizeof kPieces / sizeof kPieces[0])];
-    if (want > size - sent) want = size - sent;
-    const ssize_t n = send(fd, data + sent, want, MSG_NOSIGNAL);
-    if (n <= 0) break;  // the reader's end is gone
-    sent += static_cast<size_t>(n);
-  }
-  close(fd);
-}
 
 void reset_session_state() {
   {
@@ -82,12 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<stratum::Connection> conn = stratum::net_adopt_plain(ends[0]);
   stratum::SessionLink link{*conn, "fuzz"};
 
-  std::thread writer(write_stream, ends[1], data, size);
+  fuzz::StreamWriter& writer = fuzz::StreamWriter::get();
+  writer.start(ends[1], data, size, kPieces, fuzz::StreamEnd::kClose);
   stratum::net_reader_fn({}, link);
   check_session_state(link);
   // Closing the reader's end first lets a writer still sending fail at once.
   conn.reset();
-  writer.join();
+  writer.wait();
 
   return 0;
 }

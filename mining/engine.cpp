@@ -93,26 +93,54 @@ int HashEngine::reference_digest(uint32_t nonce, uint8_t out[32]) {
   return dsha_evp(header, sizeof header, out);
 }
 
-uint32_t HashEngine::scan(uint32_t first, uint32_t count, const u256& share_target,
-                          const u256& net_target, Hit* hits, uint32_t* hashed) {
+uint32_t HashEngine::verified_hits(const uint32_t* candidates, uint32_t n, const u256& share_target,
+                                   const u256& net_target, Hit* hits, bool blocks_only) {
+  uint32_t n_hits = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    Hit& h = hits[n_hits];
+    uint8_t header[kHeaderSize];
+    std::memcpy(header, header_, sizeof header);
+    put_le32(header + 76, candidates[i]);
+    if (!dsha_evp(header, sizeof header, h.digest.data())) continue;
+    h.share_met = target_le(h.digest, share_target);
+    h.block_met = h.share_met && target_le(h.digest, net_target);
+    if (h.share_met && (h.block_met || !blocks_only)) {
+      h.nonce = candidates[i];
+      ++n_hits;
+    }
+  }
+  return n_hits;
+}
+
+uint32_t HashEngine::scan(uint32_t first, uint32_t count, const u256& share_target, const u256& net_target,
+                          Hit* hits, uint32_t* hashed, HitsKept keep, UnkeptHits* unkept) {
+  UnkeptHits none;
+  if (!unkept) unkept = &none;
   uint32_t n_hits = 0;
   if (kind_ == Kind::kKernel) {
     uint32_t candidates[kScanBatch];
-    const uint32_t n = kernel_->scan(prepared_, first, count, candidate_limit(share_target), candidates);
-    for (uint32_t i = 0; i < n; ++i) {
-      Hit& h = hits[n_hits];
-      uint8_t header[kHeaderSize];
-      std::memcpy(header, header_, sizeof header);
-      put_le32(header + 76, candidates[i]);
-      if (!dsha_evp(header, sizeof header, h.digest.data())) continue;
-      h.share_met = target_le(h.digest, share_target);
-      h.block_met = h.share_met && target_le(h.digest, net_target);
-      if (h.share_met) {
-        h.nonce = candidates[i];
-        ++n_hits;
-      }
-    }
+    const uint32_t share_limit = candidate_limit(share_target);
+    const uint32_t n = kernel_->scan(prepared_, first, count, share_limit, candidates);
     *hashed = count;
+    if (keep == HitsKept::kAll || n == 0) return verified_hits(candidates, n, share_target, net_target, hits, false);
+    // No room for ordinary shares: they are counted, and only the block
+    // candidates among them are looked for, by a second pass at the
+    // network's limit (unless every share may be one).
+    const uint32_t net_limit = candidate_limit(net_target);
+    uint32_t block_candidates[kScanBatch];
+    const uint32_t* blocks = candidates;
+    uint32_t m = n;
+    if (net_limit < share_limit) {
+      m = kernel_->scan(prepared_, first, count, net_limit, block_candidates);
+      blocks = block_candidates;
+    }
+    if (keep == HitsKept::kNone) {
+      unkept->shares += n;
+      unkept->blocks += m;
+      return 0;
+    }
+    n_hits = verified_hits(blocks, m, share_target, net_target, hits, true);
+    unkept->shares += n - n_hits;
     return n_hits;
   }
 
@@ -125,11 +153,15 @@ uint32_t HashEngine::scan(uint32_t first, uint32_t count, const u256& share_targ
     if (!ok) continue;
     ++n_hashed;
     h.share_met = target_le(h.digest, share_target);
-    h.block_met = h.share_met && target_le(h.digest, net_target);
-    if (h.share_met) {
+    if (!h.share_met) continue;
+    h.block_met = target_le(h.digest, net_target);
+    if (keep == HitsKept::kAll || (keep == HitsKept::kBlocks && h.block_met)) {
       h.nonce = nonce;
       ++n_hits;
+      continue;
     }
+    ++unkept->shares;
+    if (h.block_met) ++unkept->blocks;
   }
   *hashed = n_hashed;
   return n_hits;

@@ -49,6 +49,22 @@ struct Hit {
   int block_met;
 };
 
+// What a scan returns of its hits. kAll: every hit. When the found-share
+// queue has no room (see FoundShareQueue): kBlocks returns only block
+// candidates and counts the other hits; kNone returns nothing and counts
+// every hit. A kernel's hits that are only counted are never hashed again:
+// they are counted by the digest's top 32 bits, which the kernel compares
+// exactly, so only a digest whose top word equals the target's and whose
+// lower bits miss it (one hash in 2^32) can be counted wrongly.
+enum class HitsKept { kAll, kBlocks, kNone };
+
+// Hits a scan counted without returning them: `shares` of every kind,
+// `blocks` the block candidates among them.
+struct UnkeptHits {
+  uint64_t shares = 0;
+  uint64_t blocks = 0;
+};
+
 class HashEngine {
  public:
   using Kind = EngineKind;
@@ -79,8 +95,9 @@ class HashEngine {
   // past 0xFFFFFFFF). Writes the hits (digests meeting share_target) in nonce
   // order and returns their number; *hashed gets the number of digests computed (a failed hash is
   // neither counted nor tested).
+  // With `keep` other than kAll, the hits not returned are added to *unkept.
   uint32_t scan(uint32_t first, uint32_t count, const u256& share_target, const u256& net_target,
-                Hit* hits, uint32_t* hashed);
+                Hit* hits, uint32_t* hashed, HitsKept keep = HitsKept::kAll, UnkeptHits* unkept = nullptr);
 
   // The digest this engine yields for one nonce. For a kernel: the exact
   // digest, provided the kernel's verdict on its top 32 bits agrees with it
@@ -90,6 +107,10 @@ class HashEngine {
  private:
   void init(const EngineChoice& choice);
   int reference_digest(uint32_t nonce, uint8_t out[32]);
+  // The kernel's candidates for `limit` in the range, each hashed again and
+  // compared in full; the hits in nonce order, their number returned.
+  uint32_t verified_hits(const uint32_t* candidates, uint32_t n, const u256& share_target, const u256& net_target,
+                         Hit* hits, bool blocks_only);
 
   Worker& worker_;
   const Job* job_ = nullptr;  // null when primed with a whole header

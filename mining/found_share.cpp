@@ -1,6 +1,5 @@
 #include "mining/found_share.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "mining/extranonce.h"
@@ -11,62 +10,88 @@ namespace mining {
 
 FoundShareQueue g_found_shares;
 
-void FoundShareQueue::count_drop(bool block) {
-  ++dropped_;
-  dropped_total_.fetch_add(1, std::memory_order_relaxed);
-  if (block) {
-    ++dropped_blocks_;
-    dropped_blocks_total_.fetch_add(1, std::memory_order_relaxed);
+void FoundShareQueue::count_drop(uint64_t shares, uint64_t blocks) {
+  dropped_ += shares;
+  dropped_total_.fetch_add(shares, std::memory_order_relaxed);
+  if (blocks) {
+    dropped_blocks_ += blocks;
+    dropped_blocks_total_.fetch_add(blocks, std::memory_order_relaxed);
   }
 }
 
-void FoundShareQueue::push(const FoundShare& share) {
+// Stored only when they change: every worker reads them once per batch, and
+// a store on each push and pop would take their cache line away each time.
+void FoundShareQueue::update_flags() {
+  const size_t total = ordinary_.size() + blocks_.size();
+  const bool shares = total >= kCapacity;
+  const bool blocks = shares && ordinary_.empty() && blocks_.size() >= kBlockLimit;
+  if (full_for_shares_.load(std::memory_order_relaxed) != shares)
+    full_for_shares_.store(shares, std::memory_order_relaxed);
+  if (full_for_blocks_.load(std::memory_order_relaxed) != blocks)
+    full_for_blocks_.store(blocks, std::memory_order_relaxed);
+}
+
+void FoundShareQueue::push_one(const FoundShare& share) {
+  if (ordinary_.size() + blocks_.size() >= kCapacity) {
+    if (!ordinary_.empty()) {
+      ordinary_.pop_front();
+      count_drop(1, 0);
+    } else if (!share.block) {
+      count_drop(1, 0);  // full of block candidates: the new ordinary share is the one to go
+      return;
+    } else if (blocks_.size() >= kBlockLimit) {
+      blocks_.pop_front();
+      count_drop(1, 1);
+    }
+    // else: a block candidate is queued beyond the capacity
+  }
+  (share.block ? blocks_ : ordinary_).push_back(Queued{next_seq_++, share});
+}
+
+void FoundShareQueue::push(const FoundShare* shares, size_t count) {
+  if (count == 0) return;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (shares_.size() >= kCapacity) {
-      const auto ordinary =
-          std::find_if(shares_.begin(), shares_.end(), [](const FoundShare& s) { return !s.block; });
-      if (ordinary != shares_.end()) {
-        shares_.erase(ordinary);
-        count_drop(false);
-      } else if (!share.block) {
-        count_drop(false);  // full of block candidates: the new ordinary share is the one to go
-        return;
-      } else if (shares_.size() >= kBlockLimit) {
-        shares_.pop_front();
-        count_drop(true);
-      }
-      // else: a block candidate is queued beyond the capacity
-    }
-    shares_.push_back(share);
+    for (size_t i = 0; i < count; ++i) push_one(shares[i]);
+    update_flags();
   }
   ready_.notify_one();
 }
 
+void FoundShareQueue::count_dropped(uint64_t shares, uint64_t blocks) {
+  if (shares == 0 && blocks == 0) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  count_drop(shares, blocks);
+}
+
 bool FoundShareQueue::pop(FoundShare* out, std::chrono::milliseconds wait) {
   std::unique_lock<std::mutex> guard(lock_);
-  if (!ready_.wait_for(guard, wait, [this] { return !shares_.empty(); })) return false;
-  *out = shares_.front();
-  shares_.pop_front();
+  if (!ready_.wait_for(guard, wait, [this] { return !ordinary_.empty() || !blocks_.empty(); })) return false;
+  std::deque<Queued>& from = blocks_.empty() || (!ordinary_.empty() && ordinary_.front().seq < blocks_.front().seq)
+                                 ? ordinary_
+                                 : blocks_;
+  *out = from.front().share;
+  from.pop_front();
+  update_flags();
   return true;
 }
 
 void FoundShareQueue::clear() {
   std::lock_guard<std::mutex> guard(lock_);
-  shares_.clear();
+  ordinary_.clear();
+  blocks_.clear();
+  update_flags();
 }
 
 FoundShareQueue::LeftBehind FoundShareQueue::drop_left_behind() {
   LeftBehind left;
   std::lock_guard<std::mutex> guard(lock_);
-  for (const FoundShare& share : shares_) {
-    ++left.shares;
-    if (share.block) {
-      ++left.blocks;
-      left.block = share;
-    }
-  }
-  shares_.clear();
+  left.shares = ordinary_.size() + blocks_.size();
+  left.blocks = blocks_.size();
+  if (!blocks_.empty()) left.block = blocks_.back().share;  // the newest candidate
+  ordinary_.clear();
+  blocks_.clear();
+  update_flags();
   dropped_total_.fetch_add(left.shares, std::memory_order_relaxed);
   dropped_blocks_total_.fetch_add(left.blocks, std::memory_order_relaxed);
   return left;
@@ -83,7 +108,7 @@ uint64_t FoundShareQueue::take_dropped(uint64_t* blocks) {
 
 size_t FoundShareQueue::size() {
   std::lock_guard<std::mutex> guard(lock_);
-  return shares_.size();
+  return ordinary_.size() + blocks_.size();
 }
 
 FoundShare make_found_share(const Job& job, uint32_t nonce, const uint8_t digest[32], bool block,

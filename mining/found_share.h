@@ -31,18 +31,24 @@ struct FoundShare {
   int64_t found_ns = 0; // platform::steady_ns() at the find, for the find-to-submit delay
 };
 
-// Bounded hand-off from the workers to the session thread. Finds are rare
-// next to hashes (at most a few hundred a second), so one short mutex per
-// push costs the hash loop nothing; the session thread sleeps on a condition
-// variable and wakes as soon as a share is queued.
+// Bounded hand-off from the workers to the session thread. A worker pushes
+// the hits of one scan batch under one short mutex, and the session thread
+// sleeps on a condition variable and wakes as soon as a share is queued.
 //
 // What is kept when the pool cannot take shares as fast as they are found:
-// at most kCapacity shares, the newest ones, except that block candidates
-// push ordinary shares out first and may fill the queue up to kBlockLimit.
+// at most kCapacity shares, except that block candidates push ordinary
+// shares out first (the oldest) and may fill the queue up to kBlockLimit.
 // Only a queue holding kBlockLimit candidates drops a candidate: its oldest
 // (the one most likely stale by now). Where every share is a candidate (a
 // network easier than the share target, such as regtest) that bound is
 // reached. Every share dropped is counted, and the candidates among them.
+//
+// A full queue must not slow the hashing down: at a tiny difficulty nearly
+// every hash is a share. The two relaxed flags below say, without the
+// mutex, that a push would only drop something; a worker that sees one
+// drops and counts its own new shares (count_dropped, once per batch of
+// counts) instead of queueing them, and keeps the work of building and
+// checking them. All operations are O(1).
 class FoundShareQueue {
  public:
   // Shares kept while the session thread is busy (a slow write, a reconnect).
@@ -50,9 +56,20 @@ class FoundShareQueue {
   // Block candidates kept at most (about 6 MB of shares).
   static constexpr size_t kBlockLimit = 16384;
 
-  // Worker threads. Queues the share, dropping one as described above when
-  // the queue is full.
-  void push(const FoundShare& share);
+  // Worker threads. Queues the shares (oldest first), dropping as described
+  // above when the queue is full.
+  void push(const FoundShare& share) { push(&share, 1); }
+  void push(const FoundShare* shares, size_t count);
+
+  // Worker threads, without the mutex (relaxed): an ordinary share pushed
+  // now would be dropped or push another out; a block candidate would push
+  // out an older candidate (the queue holds kBlockLimit of them).
+  bool full_for_shares() const { return full_for_shares_.load(std::memory_order_relaxed); }
+  bool full_for_blocks() const { return full_for_blocks_.load(std::memory_order_relaxed); }
+
+  // Worker threads: shares a worker dropped itself because the queue was
+  // full, `blocks` of them block candidates.
+  void count_dropped(uint64_t shares, uint64_t blocks);
 
   // Session thread: takes the oldest share, waiting at most `wait` for one.
   bool pop(FoundShare* out, std::chrono::milliseconds wait);
@@ -84,13 +101,27 @@ class FoundShareQueue {
   size_t size();
 
  private:
-  void count_drop(bool block);  // under lock_
+  // A queued share and its place in the order of pushes.
+  struct Queued {
+    uint64_t seq;
+    FoundShare share;
+  };
+
+  void push_one(const FoundShare& share);        // under lock_
+  void count_drop(uint64_t shares, uint64_t blocks);  // under lock_
+  void update_flags();                            // under lock_
 
   std::mutex lock_;
   std::condition_variable ready_;
-  std::deque<FoundShare> shares_;
+  // Ordinary shares and block candidates apart, each oldest first; pop
+  // takes the older of the two fronts.
+  std::deque<Queued> ordinary_;
+  std::deque<Queued> blocks_;
+  uint64_t next_seq_ = 0;
   uint64_t dropped_ = 0;
   uint64_t dropped_blocks_ = 0;
+  std::atomic<bool> full_for_shares_{false};
+  std::atomic<bool> full_for_blocks_{false};
   std::atomic<uint64_t> dropped_total_{0};
   std::atomic<uint64_t> dropped_blocks_total_{0};
 };

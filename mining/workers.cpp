@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "mining/engine.h"
 #include "mining/hex.h"
@@ -111,13 +112,51 @@ void flush_hashes(const Worker& w, uint64_t& unflushed) {
   unflushed = 0;
 }
 
-// Queues the share; block candidates are counted here, as they are queued
-// (the queue never drops one), and announced by the session thread when it
-// submits them.
-void report_hit(const Position& p, const Hit& h) {
-  g_found_shares.push(make_found_share(p.job, h.nonce, h.digest.data(), h.block_met != 0, p.mask, p.base_version));
-  if (h.block_met) G.blocks.fetch_add(1, std::memory_order_relaxed);
+// Queues a batch's hits under one lock; block candidates are counted here,
+// as they are queued, and announced by the session thread when it submits
+// them.
+// `shares` is the thread's room for kScanBatch of them.
+void report_hits(const Position& p, const Hit* hits, uint32_t n, FoundShare* shares) {
+  if (n == 0) return;
+  uint64_t blocks = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    shares[k] = make_found_share(p.job, hits[k].nonce, hits[k].digest.data(), hits[k].block_met != 0, p.mask,
+                                 p.base_version);
+    if (hits[k].block_met) ++blocks;
+  }
+  g_found_shares.push(shares, n);
+  if (blocks) G.blocks.fetch_add(blocks, std::memory_order_relaxed);
 }
+
+// What the queue has room for now (a relaxed look, no lock).
+HitsKept hits_to_keep() {
+  if (!g_found_shares.full_for_shares()) return HitsKept::kAll;
+  return g_found_shares.full_for_blocks() ? HitsKept::kNone : HitsKept::kBlocks;
+}
+
+// Hits dropped because the queue was full, counted by this thread and
+// handed on at most every kDropFlushMs, so that a flood of them costs the
+// shared counters a lock now and then rather than one per batch.
+constexpr int64_t kDropFlushMs = 50;
+
+struct DroppedHits {
+  UnkeptHits pending;
+  int64_t flushed_ms = 0;
+
+  void flush() {
+    if (pending.shares == 0) return;
+    g_found_shares.count_dropped(pending.shares, pending.blocks);
+    if (pending.blocks) G.blocks.fetch_add(pending.blocks, std::memory_order_relaxed);
+    pending = UnkeptHits{};
+  }
+  void flush_now_and_then() {
+    if (pending.shares == 0) return;
+    const int64_t now = platform::steady_ms();
+    if (now - flushed_ms < kDropFlushMs) return;
+    flushed_ms = now;
+    flush();
+  }
+};
 
 }  // namespace
 
@@ -165,7 +204,9 @@ void worker_fn(Worker& w) {
   p.next = w.nonce_start;
   p.en2_counter = w.en2_next;
   uint64_t unflushed = 0;
+  DroppedHits dropped;
   Hit hits[kScanBatch];
+  std::vector<FoundShare> shares(kScanBatch);
 
   while (!t_stop.load(std::memory_order_relaxed)) {
     if (g_paused.load(std::memory_order_relaxed)) {
@@ -200,11 +241,15 @@ void worker_fn(Worker& w) {
       if (batch - 1 > left_in_range) batch = left_in_range + 1;
 
       uint32_t hashed = 0;
-      const uint32_t n_hits = engine.scan(p.next, batch, share_target, p.net_target, hits, &hashed);
-      for (uint32_t k = 0; k < n_hits; ++k) report_hit(p, hits[k]);
+      const uint32_t n_hits =
+          engine.scan(p.next, batch, share_target, p.net_target, hits, &hashed, hits_to_keep(), &dropped.pending);
+      report_hits(p, hits, n_hits, shares.data());
 
       unflushed += hashed;
-      if (unflushed >= kFlushHashes) flush_hashes(w, unflushed);
+      if (unflushed >= kFlushHashes) {
+        flush_hashes(w, unflushed);
+        dropped.flush_now_and_then();
+      }
       done += batch;
       if (batch - 1 == left_in_range) {
         // End of this thread's range: new work, back to the start.
@@ -216,6 +261,7 @@ void worker_fn(Worker& w) {
     }
   }
   if (unflushed) flush_hashes(w, unflushed);
+  dropped.flush();
   if (p.gen != 0) w.en2_next = p.en2_counter + 1;
 }
 

@@ -1,6 +1,7 @@
 // Windows Sockets 2 behind platform/net.h. Winsock is started once, by the
 // first call that needs it, and stays up for the life of the process.
 #include "platform/net.h"
+#include "platform/system_error.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -48,20 +49,6 @@ const sockaddr* as_sockaddr(const NetAddress& address) {
   return reinterpret_cast<const sockaddr*>(address.bytes);
 }
 
-// The system's text for a Winsock or system error, without its trailing
-// full stop and line break.
-std::string system_text(int error) {
-  char text[256];
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                 static_cast<DWORD>(error), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                 text, sizeof(text), nullptr);
-  std::string out(text, n);
-  while (!out.empty() && (out.back() == '\r' || out.back() == '\n' || out.back() == '.' || out.back() == ' '))
-    out.pop_back();
-  if (out.empty()) out = "error " + std::to_string(error);
-  return out;
-}
-
 // A listen failure as errno and as text. The usual ones read as they do on
 // POSIX systems, so a message about a busy port is the same everywhere (the
 // C runtime's strerror knows none of the socket errors).
@@ -84,7 +71,7 @@ void report_listen_error(int wsa_error, std::string* error) {
     }
   }
   errno = EINVAL;
-  if (error) *error = system_text(wsa_error);
+  if (error) *error = system_error_text(wsa_error);
 }
 
 // Sockets this process shut down in both directions and has not closed yet.
@@ -175,7 +162,7 @@ std::vector<NetAddress> lookup(const char* host, int port, int flags, std::strin
   addrinfo* list = nullptr;
   const int status = getaddrinfo(host, service, &hints, &list);
   if (status != 0) {
-    if (error) *error = system_text(status);
+    if (error) *error = system_error_text(status);
     return {};
   }
 
@@ -212,7 +199,7 @@ std::string describe(const ConnectFailure& failure, int wait_ms) {
   if (failure.timed_out) return "no answer within " + std::to_string(wait_ms / 1000) + " s";
   if (failure.error == WSAECONNREFUSED) return "connection refused";
   if (failure.error == 0) return "connection failed";
-  std::string text = system_text(failure.error);
+  std::string text = system_error_text(failure.error);
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }

@@ -23,6 +23,10 @@ namespace stratum {
 // Size of the buffer the line reader fills: at most 8191 line bytes and a NUL.
 inline constexpr size_t kLineBufferSize = 8192;
 
+// A stop that comes while a line is partly sent waits this long at most for
+// the rest of it to go out.
+inline constexpr int kFinishLineMs = 500;
+
 // How a read, write or wait on the connection ended.
 enum class NetEnd {
   kOk,        // the line was read / every byte went out / something can be read
@@ -47,7 +51,9 @@ class Connection {
 
   // Sends the NUL-terminated `text` whole: kOk when every byte went out
   // (also for an empty text), kTimedOut when the peer took nothing for
-  // kWriteStallMs, kStopped, or kClosed.
+  // kWriteStallMs, kStopped, or kClosed. A stop before the first byte sends
+  // nothing; one after it lets the line finish within kFinishLineMs (and
+  // still returns kStopped), so a pool that reads is never left a cut line.
   virtual NetEnd send_line(const char* text, const std::atomic<int32_t>& stop = g_stop) = 0;
 
   // Reads one line, waiting at most `timeout_ms` for it (< 0: no limit). The

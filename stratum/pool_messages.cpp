@@ -102,14 +102,26 @@ void handle_set_difficulty(const JsonValue* root) {
   }
   mining::u256 target;
   mining::target_from_diff(target, d);
+  // Above about 2.7e67 the target rounds to 0, which no hash meets. The
+  // difficulty is taken all the same (the pool judges shares by it), the
+  // workers hash on and the jobs' network targets are still compared, and
+  // the operator is told once, when the pool moves into such a difficulty.
+  const mining::u256 none{};
+  bool was_unmeetable;
   {
     std::lock_guard<std::mutex> guard(G.lock);
+    was_unmeetable = G.share_target == none;
     G.share_diff = d;
     G.share_target = target;
   }
   g_status.share_diff.store(d, std::memory_order_relaxed);
   std::fprintf(stderr, "[diff] share difficulty -> %.8f (target top-limb=%016llx)\n", d,
                static_cast<unsigned long long>(target.limb[3]));
+  if (target == none && !was_unmeetable)
+    std::fprintf(stderr,
+                 "[warn] no share can meet difficulty %g (its target is 0): nothing will be submitted until "
+                 "the pool lowers it; mining goes on\n",
+                 d);
 }
 
 // mining.set_version_mask ["1fffe000"]: the bits the miner may roll from now

@@ -221,8 +221,8 @@ void report_losses() {
   if (const uint64_t dropped = mining::g_found_shares.take_dropped(&blocks))
     std::fprintf(stderr, "[warn] %" PRIu64 " share(s) dropped: found faster than they could be sent\n", dropped);
   if (blocks)
-    std::fprintf(stderr, "[warn] %" PRIu64 " of them block candidates: the queue keeps the newest %zu\n", blocks,
-                 mining::FoundShareQueue::kBlockLimit);
+    std::fprintf(stderr, "[warn] %" PRIu64 " of them block candidates: the queue holds at most %zu\n",
+                 blocks, mining::FoundShareQueue::kBlockLimit);
   if (const uint64_t forgotten = g_submits.take_forgotten())
     std::fprintf(stderr, "[warn] %" PRIu64 " submits forgotten without a reply\n", forgotten);
 }
@@ -327,6 +327,8 @@ void mine(const PolicyStep& step, std::unique_ptr<Connection> conn, const std::s
   conn.reset();
   g_status.disconnected();
   if (end != SessionEnd::kStopped) report_left_behind();
+  // The losses since the last statistics line would otherwise go unsaid.
+  if (end == SessionEnd::kStopped) report_losses();
   if (end == SessionEnd::kClosed && link.went_silent.load()) end = SessionEnd::kSilent;
   const std::optional<ReconnectRequest> request =
       end == SessionEnd::kReconnect ? take_reconnect_request() : std::nullopt;

@@ -37,6 +37,7 @@
 
 #include "platform/clock.h"
 #include "platform/net.h"
+#include "platform/system_error.h"
 #include "platform/tls_roots.h"
 #include "stratum/network.h"
 #include "stratum/resolver.h"
@@ -71,23 +72,43 @@ bool attach_socket(SSL* ssl, platform::Socket s) {
   return static_cast<platform::Socket>(fd) == s && SSL_set_fd(ssl, fd) == 1;
 }
 
+// Why a CA bundle did not load, from OpenSSL's error queue: the system's
+// error when the file could not be opened (OpenSSL keeps the system's code),
+// else what OpenSSL found wrong with its contents.
+std::string ca_bundle_problem() {
+  unsigned long last = 0;
+  while (const unsigned long e = ERR_get_error()) {
+    if (ERR_GET_LIB(e) == ERR_LIB_SYS) return platform::system_error_text(ERR_GET_REASON(e));
+    last = e;
+  }
+  const char* reason = last != 0 ? ERR_reason_error_string(last) : nullptr;
+  return std::string(reason != nullptr ? reason : "no certificate found") +
+         " (a PEM file of CA certificates is expected)";
+}
+
 // The process's one TLS client context, made on first use with the settings
-// it keeps for the life of the process.
-bool ensure_ssl_ctx() {
+// it keeps for the life of the process. A CA bundle the user named is the
+// only trust there is for it: when it cannot be loaded there is no context,
+// rather than one that trusts what the user meant to exclude.
+// *why gets the reason when it cannot be made.
+bool ensure_ssl_ctx(std::string* why) {
   if (g_ssl_ctx != nullptr) return true;
   platform::ignore_sigpipe();
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
   if (ctx == nullptr) {
     std::fprintf(stderr, "tls: SSL_CTX_new failed\n");
+    if (why) *why = "the TLS library could not make a context";
     return false;
   }
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
   if (g_tls_ca_path[0] != '\0') {
+    ERR_clear_error();
     if (SSL_CTX_load_verify_locations(ctx, g_tls_ca_path, nullptr) != 1) {
-      std::fprintf(stderr, "tls: could not load CA bundle '%s'\n", g_tls_ca_path);
-      SSL_CTX_set_default_verify_paths(ctx);
-      platform::add_system_roots(SSL_CTX_get_cert_store(ctx));
+      if (why) *why = ca_bundle_problem();
+      ERR_clear_error();
+      SSL_CTX_free(ctx);
+      return false;
     }
   } else {
     // The library's defaults (SSL_CERT_FILE, SSL_CERT_DIR) and, on Windows,
@@ -173,6 +194,17 @@ Handshake run_tls_handshake(SSL* ssl, platform::Socket sock, const std::atomic<i
 }
 
 
+}  // namespace
+
+bool net_load_tls_trust() {
+  if (g_tls_ca_path[0] == '\0') return true;
+  std::string problem;
+  if (ensure_ssl_ctx(&problem)) return true;
+  std::fprintf(stderr, "error: could not load CA bundle '%s' (--tls-ca): %s\n", g_tls_ca_path, problem.c_str());
+  return false;
+}
+
+namespace {
 
 // Why a TLS handshake that OpenSSL gave up on failed, in words an operator
 // can act on. `error` is the first queued error, `verify` the session's
@@ -231,18 +263,35 @@ class SocketConnection final : public Connection {
     // The deadline moves with every byte that goes out: a slow pool is fine,
     // one that takes nothing at all for kWriteStallMs is not.
     Waiter waiter(stop, deadline_after(kWriteStallMs));
+    // A line is sent whole or not at all: a stop that comes once part of it
+    // is out gives the rest kFinishLineMs to follow (a cut line would reach
+    // the pool as garbage before the close). A stop before the first byte
+    // sends nothing.
+    static const std::atomic<int32_t> kNoStop{0};
+    bool finishing = false;
+    // Whether bytes of the line may be out: a plain write that went through,
+    // or any TLS write (one that must be retried may have sent records of it
+    // already, and counts them only when it completes).
+    bool begun = false;
     while (sent < length) {
       const long n = write_some(text + sent, length - sent);
+      if (n > 0 || ssl_ != nullptr) begun = true;
       if (n > 0) {
         sent += static_cast<size_t>(n);
-        waiter = Waiter(stop, deadline_after(kWriteStallMs));
+        if (!finishing) waiter = Waiter(stop, deadline_after(kWriteStallMs));
         continue;
       }
       if (n != platform::kWouldBlock) return NetEnd::kClosed;
-      const NetEnd waited = waiter.step(sock_, true);
+      NetEnd waited = waiter.step(sock_, true);
+      if (waited == NetEnd::kStopped && begun && !finishing) {
+        finishing = true;
+        waiter = Waiter(kNoStop, deadline_after(kFinishLineMs));
+        waited = waiter.step(sock_, true);
+      }
+      if (finishing && waited == NetEnd::kTimedOut) return NetEnd::kStopped;
       if (waited != NetEnd::kOk) return waited;
     }
-    return NetEnd::kOk;
+    return finishing ? NetEnd::kStopped : NetEnd::kOk;
   }
 
   LineRead read_line(char* buf, int timeout_ms, const std::atomic<int32_t>& stop) override {
@@ -418,7 +467,15 @@ std::unique_ptr<Connection> net_start_tls(platform::Socket sock, const char* hos
     ~Owned() { platform::close_socket(s); }
     platform::Socket release() { return std::exchange(s, platform::kNoSocket); }
   } owned{sock};
-  if (!ensure_ssl_ctx()) return nullptr;
+  std::string problem;
+  if (!ensure_ssl_ctx(&problem)) {
+    if (g_tls_ca_path[0] != '\0') {
+      std::fprintf(stderr, "tls: could not load CA bundle '%s': %s\n", g_tls_ca_path, problem.c_str());
+      problem = "could not load CA bundle '" + std::string(g_tls_ca_path) + "': " + problem;
+    }
+    set_reason(why, problem);
+    return nullptr;
+  }
   // Owned until it is verified and handed to the connection; every other way out frees it.
   SslPtr ssl(SSL_new(g_ssl_ctx));
   if (!ssl || !attach_socket(ssl.get(), sock)) return nullptr;

@@ -66,6 +66,13 @@ std::unique_ptr<Connection> net_start_tls(platform::Socket sock, const char* hos
 // A plain connection over the connected socket `sock`, which it takes over.
 std::unique_ptr<Connection> net_adopt_plain(platform::Socket sock);
 
+// Makes the TLS context now when --tls-ca names a CA bundle, so that a
+// bundle that cannot be loaded is found at start, before any connection:
+// false after "error: could not load CA bundle '<path>' (--tls-ca): <why>".
+// True when none is named or it loaded. Verification never falls back to
+// the system's store in place of a bundle the user named.
+bool net_load_tls_trust();
+
 // Whether the server at `ep` answers a TLS ClientHello, found out on a
 // connection of its own that is closed straight after: for telling an
 // operator that a plain connection went to a TLS port. No certificate is

@@ -1,7 +1,7 @@
 """Command-line entry: help and version, first-pass ordering, run options."""
 import unittest
 
-from clitest import NULL_DEVICE, CliTestCase, golden, run
+from clitest import HERE, NULL_DEVICE, WINDOWS, CliTestCase, golden, run
 
 
 class HelpAndVersion(CliTestCase):
@@ -56,6 +56,33 @@ class RequiredOptions(CliTestCase):
     def test_password_without_value_is_skipped(self):
         self.assertRun(run("--worker", "w", "--password"), 2, b"",
                        b"warning: option --password needs a value; ignored\n" + golden("incomplete", "stderr"))
+
+
+class TrustSettings(CliTestCase):
+    """A CA bundle named with --tls-ca that cannot be loaded is a configuration
+    error: the run ends at start with status 2, before the banner and before any
+    connection (the port given here would refuse, and retry for ever)."""
+
+    def test_a_ca_bundle_that_does_not_load_ends_the_run_at_start(self):
+        run_args = ["--url", "127.0.0.1:1", "--worker", "w.x", "--threads", "1"]
+        fixtures = HERE / "fixtures"
+        # The system's words for a missing file; Windows has its own.
+        missing = None if WINDOWS else b"No such file or directory"
+        for name, args, reason in [
+                ("not a certificate", ["--tls", "--tls-ca", "not_a_certificate.pem"],
+                 b"no certificate or crl found (a PEM file of CA certificates is expected)"),
+                ("missing file", ["--tls", "--tls-ca", "missing-ca.pem"], missing),
+                ("written --tls-ca=FILE", ["--tls", "--tls-ca=missing-ca.pem"], missing),
+                ("no TLS server named", ["--tls-ca", "missing-ca.pem"], missing)]:
+            with self.subTest(name):
+                r = run(*run_args, *args, cwd=fixtures, timeout=20)
+                path = b"not_a_certificate.pem" if name == "not a certificate" else b"missing-ca.pem"
+                head = b"error: could not load CA bundle '" + path + b"' (--tls-ca): "
+                if reason is None:
+                    self.assertEqual((r.status, r.stdout), (2, b""), r)
+                    self.assertTrue(r.stderr.startswith(head) and r.stderr.count(b"\n") == 1, r)
+                else:
+                    self.assertRun(r, 2, b"", head + reason + b"\n")
 
 
 class ThreadCount(CliTestCase):

@@ -7,6 +7,7 @@ import re
 import time
 import unittest
 
+from e2e import STATS
 from hostile import CONNECTED, HostileCase
 
 
@@ -57,6 +58,39 @@ class EasyNetwork(HostileCase):
         announced = miner.count(r"^\*\*\* BLOCK CANDIDATE FOUND \*\*\* ")
         self.assertGreater(announced, 0)
         self.assertLessEqual(announced, elapsed + 2, "the announcements flood the output")
+
+
+class TinyDifficulty(HostileCase):
+    def test_a_flood_of_shares_is_dropped_counted_and_said(self):
+        """A difficulty at which nearly every hash is a share: the pool falls
+        behind, the excess is dropped and counted, the last interval's losses
+        are said at the stop, and the summary names the totals."""
+        pool = self.pool(job_interval=None, difficulty=4.66e-10)
+        miner = self.mine(pool, threads=2)
+        self.assertLine(miner, CONNECTED % pool.port, timeout=15)
+        dropped_line = r"^\[warn\] (\d+) share\(s\) dropped: found faster than they could be sent$"
+        self.assertLine(miner, dropped_line, timeout=30)
+        self.assertStopsFast(miner)
+        lines = miner.lines()
+        last_stats = max(i for i, line in enumerate(lines) if STATS.match(line))
+        summary = [i for i, line in enumerate(lines) if line.startswith("[summary] ")]
+        self.assertEqual(len(summary), 1, lines[-10:])
+        # The losses since the last statistics line close the run, just before
+        # the summary (the forgotten submits' line may follow the drops').
+        at_stop = [line for line in lines[last_stats + 1:summary[0]] if not line.startswith("[warn] ") or
+                   "forgotten" not in line]
+        self.assertRegex(at_stop[-1], dropped_line, "the losses since the last statistics line, at the stop")
+
+        def total(pattern):
+            return sum(int(m.group(1)) for m in map(lambda line: re.match(pattern, line), lines) if m)
+        dropped = total(dropped_line)
+        forgotten = total(r"^\[warn\] (\d+) submits forgotten without a reply$")
+        m = re.match(r"^\[summary\] ran .*, duplicate \d+; shares dropped (\d+) \(found faster than they could be "
+                     r"sent\)(?:; submits forgotten without a reply (\d+))?; blocks \d+; average ", lines[summary[0]])
+        self.assertIsNotNone(m, lines[summary[0]])
+        self.assertEqual(int(m.group(1)), dropped, "the summary's total is the sum of the lines")
+        self.assertEqual(int(m.group(2) or 0), forgotten)
+        self.assertSharesClean(pool)
 
 
 class WrongCounting(HostileCase):
@@ -148,6 +182,24 @@ class BadJobs(HostileCase):
         self.assertTrue(all(s.difficulty == 0.0005 for s in self.pool_.shares()))
         self.finish()
 
+    def test_a_difficulty_no_hash_can_meet_is_said_once_and_mining_goes_on(self):
+        """1e300 makes the share target 0: one warning, no share, the workers
+        hash on; a difficulty that can be met brings the shares back."""
+        self.pool_.send_set_difficulty(1e300)
+        self.pool_.send_set_difficulty(1e300)
+        warn = r"^\[warn\] no share can meet difficulty 1e\+300 \(its target is 0\): "
+        self.assertLine(self.miner_, warn, timeout=10)
+        self.assertEventually(lambda: self.miner_.count(r"^\[diff\] share difficulty -> 1") == 2,
+                              "both difficulties taken", timeout=10)
+        time.sleep(1)  # shares found before the change may still be on their way
+        mark = len(self.pool_.shares())
+        start = len(self.miner_.lines())
+        self.assertLine(self.miner_, r"^\[stats\] hashrate=[1-9]", timeout=15, start=start)
+        self.assertEqual(len(self.pool_.shares()), mark, "a share went out at a target of 0")
+        self.assertEqual(self.miner_.count(warn), 1, "said once")
+        self.pool_.send_set_difficulty(0.0005)
+        self.assertEventually(lambda: len(self.pool_.shares()) >= mark + 2, "shares again", timeout=30)
+        self.finish()
 
 if __name__ == "__main__":
     unittest.main()

@@ -111,14 +111,15 @@ class RefusedConnection(TlsCase):
         self.assertStops(miner)
         self.assertNothingInTheClear(pool)
 
-    def test_unreadable_ca_bundle_is_reported_once_and_verification_still_required(self):
+    def test_a_ca_bundle_that_does_not_load_is_a_configuration_error(self):
         tmp = tempfile.mkdtemp(prefix="vorn-e2e-ca-")
         self.addCleanup(shutil.rmtree, tmp, ignore_errors=True)
         junk = os.path.join(tmp, "junk.pem")
         with open(junk, "w") as f:
             f.write("this is not a certificate\n")
         paths = {"missing file": os.path.join(tmp, "missing.pem"), "not PEM": junk, "a directory": tmp}
-        # The miners run side by side; each needs two connection attempts (5 s apart).
+        # A TLS pool whose certificate the system's store would not verify
+        # either; what matters is that nothing is tried at all.
         runs = {}
         for label, path in paths.items():
             pool = self.pool(tls=self.pki.localhost, job_interval=None)
@@ -128,17 +129,11 @@ class RefusedConnection(TlsCase):
         for label, path in paths.items():
             pool, miner = runs[label]
             with self.subTest(label):
-                self.assertLine(miner, ALL_FAILED)
-                self.assertLine(miner, ALL_FAILED, timeout=15, start=miner.index_of(ALL_FAILED) + 1)
-                miner.send("STOP")
-                self.assertStops(miner)
-                message = f"tls: could not load CA bundle '{path}'"
-                self.assertEqual(miner.lines().count(message), 1, miner.lines())
-                self.assertLess(miner.lines().index(message), miner.index_of(r"^tls: handshake to"))
-                # The fallback store does not know the test CA: no connection.
-                self.assertGreaterEqual(miner.count(r"^tls: handshake to localhost failed: "), 2)
-                self.assertEqual(pool.stats.connections, pool.stats.tls_failed)
-                self.assertNothingInTheClear(pool)
+                self.assertStops(miner, status=2)
+                self.assertEqual(len(miner.lines()), 1, miner.lines())
+                self.assertRegex(miner.lines()[0],
+                                 r"^error: could not load CA bundle '{}' \(--tls-ca\): \S".format(re.escape(path)))
+                self.assertEqual(pool.stats.connections, 0, "no connection before the settings are sound")
 
 
 class Failover(TlsCase):

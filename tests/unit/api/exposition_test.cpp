@@ -34,7 +34,7 @@ vornminer_reconnects_total 5
 # HELP vornminer_shares_dropped_total Found shares dropped from the full queue: found faster than they could be sent.
 # TYPE vornminer_shares_dropped_total counter
 vornminer_shares_dropped_total 9
-# HELP vornminer_block_candidates_dropped_total Block candidates among the dropped shares (the queue keeps the newest 16384).
+# HELP vornminer_block_candidates_dropped_total Block candidates among the dropped shares (the queue holds at most 16384).
 # TYPE vornminer_block_candidates_dropped_total counter
 vornminer_block_candidates_dropped_total 6
 # HELP vornminer_submits_forgotten_total Submits forgotten without a reply: more than 4096 were waiting for one.

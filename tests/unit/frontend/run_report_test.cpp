@@ -1,11 +1,16 @@
 // The wallet warning at launch: one line for a mistyped address of the coin
 // and for an address of another coin (Bech32, mistyped Bech32 with another
-// coin's prefix, or Base58Check), none for an account name.
+// coin's prefix, or Base58Check), none for an account name. The exit
+// summary: what the pool never got or never answered, named when it happened.
 #include "frontend/run_report.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "mining/found_share.h"
+#include "mining/state.h"
+#include "stratum/submit_ledger.h"
 
 namespace frontend {
 namespace {
@@ -71,6 +76,48 @@ TEST(WalletWarningTest, NamesMistypedAddressesAndOtherCoins) {
     testing::internal::CaptureStderr();
     warn_about_wallet(c.worker.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.worker;
+  }
+}
+
+// The process-wide totals only grow, so the steps run in this order: first
+// nothing lost, then shares dropped, candidates among them, and submits
+// forgotten at the ledger's bound.
+TEST(ExitSummaryTest, NamesDroppedSharesAndForgottenSubmitsWhenThereWereAny) {
+  using mining::G;
+  ASSERT_EQ(mining::g_found_shares.dropped_total(), 0u) << "a fresh process";
+  ASSERT_EQ(stratum::g_submits.forgotten_total(), 0u);
+  G.hashes.store(123000);
+  G.accepted.store(7);
+  G.rejected.store(1);
+  G.stale.store(2);
+  G.dup.store(0);
+  G.blocks.store(1);
+  const std::string head = "[summary] ran 1m 01s: shares accepted 7, rejected 1, stale 2, duplicate 0";
+  const std::string tail = "; blocks 1; average 2.02 kH/s\n";
+  const struct {
+    const char* name;
+    void (*step)();
+    std::string losses;
+  } steps[] = {
+      {"nothing lost", [] {}, ""},
+      {"shares dropped", [] { mining::g_found_shares.count_dropped(3450000, 0); },
+       "; shares dropped 3450000 (found faster than they could be sent)"},
+      {"block candidates among them", [] { mining::g_found_shares.count_dropped(2, 2); },
+       "; shares dropped 3450002 (found faster than they could be sent, 2 of them block candidates)"},
+      {"submits forgotten",
+       [] {
+         for (size_t i = 0; i <= stratum::SubmitLedger::kMaxPending + 2; ++i)
+           stratum::g_submits.sent({stratum::g_submits.next_id(), "j", 1, 0});
+         stratum::g_submits.clear();
+       },
+       "; shares dropped 3450002 (found faster than they could be sent, 2 of them block candidates); submits "
+       "forgotten without a reply 3"},
+  };
+  for (const auto& s : steps) {
+    s.step();
+    testing::internal::CaptureStderr();
+    print_summary(61000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), head + s.losses + tail) << s.name;
   }
 }
 

@@ -58,7 +58,8 @@ struct Found {
 };
 
 std::vector<Found> scan_all(const EngineChoice& choice, const Job& job, uint32_t first, uint32_t count,
-                            const u256& share, const u256& net) {
+                            const u256& share, const u256& net, HitsKept keep = HitsKept::kAll,
+                            UnkeptHits* unkept = nullptr) {
   Worker w;
   HashEngine engine(w, choice);
   engine.prime(job);
@@ -67,7 +68,7 @@ std::vector<Found> scan_all(const EngineChoice& choice, const Job& job, uint32_t
   for (uint32_t done = 0; done < count;) {
     uint32_t batch = count - done < kScanBatch ? count - done : kScanBatch;
     uint32_t hashed = 0;
-    const uint32_t n = engine.scan(first + done, batch, share, net, hits, &hashed);
+    const uint32_t n = engine.scan(first + done, batch, share, net, hits, &hashed, keep, unkept);
     EXPECT_EQ(hashed, batch);
     for (uint32_t i = 0; i < n; ++i) {
       char hex[65];
@@ -101,6 +102,44 @@ TEST(HashEngines, EveryKindFindsTheSameHits) {
       const char* name = choices[c].kernel ? choices[c].kernel->name : "evp";
       EXPECT_EQ(scan_all(choices[c], job, r.first, r.count, share, net), want)
           << name << " from " << r.first;
+    }
+  }
+}
+
+// With no room in the found-share queue a scan returns only what there is
+// room for and counts the rest, without hashing it again: every hit is
+// either returned or counted, and the block candidates among them are the
+// ones a full scan finds, with every kind of engine, for a network target
+// harder than the share target (the kernels look for the candidates in a
+// second pass) and an easier one (every share may be a candidate).
+TEST(HashEngines, AScanWithoutRoomReturnsWhatIsKeptAndCountsTheRest) {
+  Job job = make_test_job();
+  u256 share, hard_net, easy_net;
+  target_from_diff(share, 1.0 / (1 << 28));  // about one nonce in 16 is a share
+  target_from_compact(hard_net, 0x2000ffff);  // about one in 256 meets the network target
+  target_from_compact(easy_net, 0x207fffff);  // regtest: every share does
+  std::vector<EngineChoice> choices = {{EngineKind::kReference, nullptr}, {EngineKind::kMidstate, nullptr}};
+  for (const kernels::Kernel* k : kernels::compiled_kernels())
+    if (k->supported()) choices.push_back({EngineKind::kKernel, k});
+  for (const u256* net : {&hard_net, &easy_net}) {
+    const std::vector<Found> all = scan_all(choices[0], job, 0x40000000, 5000, share, *net);
+    std::vector<Found> blocks;
+    for (const Found& f : all)
+      if (f.block_met) blocks.push_back(f);
+    ASSERT_FALSE(blocks.empty());
+    ASSERT_LT(blocks.size(), all.size() + (net == &easy_net ? 1 : 0));
+    for (const EngineChoice& choice : choices) {
+      const char* name = choice.kernel ? choice.kernel->name : (choice.kind == EngineKind::kMidstate ? "evp" : "ref");
+      const char* which = net == &hard_net ? "hard network target" : "easy network target";
+      UnkeptHits counted;
+      EXPECT_EQ(scan_all(choice, job, 0x40000000, 5000, share, *net, HitsKept::kBlocks, &counted), blocks)
+          << name << ", " << which << ": only the block candidates come back";
+      EXPECT_EQ(counted.shares, all.size() - blocks.size()) << name << ", " << which;
+      EXPECT_EQ(counted.blocks, 0u) << name << ", " << which;
+      counted = UnkeptHits{};
+      EXPECT_TRUE(scan_all(choice, job, 0x40000000, 5000, share, *net, HitsKept::kNone, &counted).empty()) << name;
+      EXPECT_EQ(counted.shares, all.size()) << name << ", " << which << ": every hit counted";
+      EXPECT_EQ(counted.blocks, blocks.size()) << name << ", " << which << ": and the candidates among them";
     }
   }
 }

@@ -135,6 +135,69 @@ TEST(FoundShareQueue, SharesLeftBehindByAConnectionAreDroppedAndCountedInTheTota
   }
 }
 
+// The flags a worker reads without the lock say exactly when a push would
+// only drop something: an ordinary share once kCapacity wait, a block
+// candidate once kBlockLimit candidates and nothing else wait; a pop or a
+// clear makes room again.
+TEST(FoundShareQueue, TheFullFlagsSayWhenAPushWouldOnlyDrop) {
+  const size_t cap = FoundShareQueue::kCapacity, limit = FoundShareQueue::kBlockLimit;
+  const struct {
+    const char* name;
+    size_t ordinary, blocks;
+    bool full_for_shares, full_for_blocks;
+  } cases[] = {
+      {"empty", 0, 0, false, false},
+      {"one short of the capacity", cap - 1, 0, false, false},
+      {"at the capacity", cap, 0, true, false},
+      {"candidates among the shares", cap - 10, 10, true, false},
+      {"candidates only, under their limit", 0, cap + 5, true, false},
+      {"candidates only, at their limit", 0, limit, true, true},
+  };
+  for (const auto& c : cases) {
+    FoundShareQueue q;
+    std::vector<FoundShare> batch;
+    for (size_t i = 0; i < c.blocks; ++i) batch.push_back(share(static_cast<uint32_t>(i), true));
+    for (size_t i = 0; i < c.ordinary; ++i) batch.push_back(share(static_cast<uint32_t>(100000 + i)));
+    q.push(batch.data(), batch.size());
+    EXPECT_EQ(q.size(), c.ordinary + c.blocks) << c.name;
+    EXPECT_EQ(q.take_dropped(), 0u) << c.name;
+    EXPECT_EQ(q.full_for_shares(), c.full_for_shares) << c.name;
+    EXPECT_EQ(q.full_for_blocks(), c.full_for_blocks) << c.name;
+    FoundShare s;
+    if (q.size() > 0) {
+      ASSERT_TRUE(q.pop(&s, 0ms));
+      EXPECT_FALSE(q.full_for_blocks()) << c.name << ": a pop makes room";
+      if (c.ordinary + c.blocks == cap) {
+        EXPECT_FALSE(q.full_for_shares()) << c.name << ": a pop makes room";
+      }
+    }
+    q.clear();
+    EXPECT_FALSE(q.full_for_shares() || q.full_for_blocks()) << c.name;
+  }
+}
+
+// A batch comes out in its order, interleaved with what was queued before by
+// the order of pushes whatever its kind; drops the workers counted
+// themselves add to the queue's own.
+TEST(FoundShareQueue, ABatchKeepsItsOrderAndWorkerDropsAreCounted) {
+  FoundShareQueue q;
+  q.push(share(1, true));
+  const FoundShare batch[] = {share(2), share(3, true), share(4)};
+  q.push(batch, 3);
+  q.push(share(5));
+  std::vector<uint32_t> order;
+  for (const FoundShare& s : drain(q)) order.push_back(s.nonce);
+  EXPECT_EQ(order, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  const uint64_t total = q.dropped_total(), blocks_total = q.dropped_blocks_total();
+  q.count_dropped(1000, 3);
+  q.count_dropped(0, 0);
+  uint64_t blocks = 0;
+  EXPECT_EQ(q.take_dropped(&blocks), 1000u);
+  EXPECT_EQ(blocks, 3u);
+  EXPECT_EQ(q.dropped_total() - total, 1000u);
+  EXPECT_EQ(q.dropped_blocks_total() - blocks_total, 3u);
+}
+
 TEST(FoundShareQueue, ConcurrentProducersNeitherLoseNorRepeatAShare) {
   FoundShareQueue q;
   constexpr int kThreads = 8, kEach = 2000;

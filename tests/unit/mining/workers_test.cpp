@@ -12,7 +12,9 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "mining/engine.h"
 #include "mining/hex.h"
 #include "mining/sha256d.h"
 #include "mining/state.h"
@@ -421,6 +423,37 @@ TEST_F(WorkersTest, WorkersWaitForTheFirstJob) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   stop_workers(set);
   EXPECT_EQ(G.hashes.load(), before);
+}
+
+// Every hash a share and nobody taking them (a pool that cannot keep up):
+// the queue stays at its capacity, and each share found is either queued or
+// counted as dropped, none lost without a count, whichever engine runs.
+TEST_F(WorkersTest, AFloodOfSharesIsQueuedOrCountedAsDroppedWithEveryEngine) {
+  u256 all;
+  all.limb.fill(~0ull);
+  const bool fast = g_fast_engine;
+  const kernels::Kernel* kernel = g_fast_kernel;
+  std::vector<std::pair<const char*, const kernels::Kernel*>> engines = {{"evp", nullptr}};
+  if (const kernels::Kernel* best = kernels::best_kernel()) engines.push_back({best->name, best});
+  for (const auto& [name, k] : engines) {
+    g_fast_engine = 1;
+    g_fast_kernel = k;
+    g_found_shares.clear();
+    publish(test_job("flood"), all);
+    const uint64_t hashes = G.hashes.load(), dropped = g_found_shares.dropped_total();
+    WorkerSet set = spawn_workers(2);
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (G.hashes.load() - hashes < 200000 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop_workers(set);
+    const uint64_t hashed = G.hashes.load() - hashes;
+    EXPECT_GE(hashed, 200000u) << name;
+    EXPECT_EQ(g_found_shares.size(), FoundShareQueue::kCapacity) << name;
+    EXPECT_EQ(g_found_shares.size() + (g_found_shares.dropped_total() - dropped), hashed)
+        << name << ": every share queued or counted";
+    g_found_shares.take_dropped();
+  }
+  g_fast_engine = fast;
+  g_fast_kernel = kernel;
 }
 
 }  // namespace

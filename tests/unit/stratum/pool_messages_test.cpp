@@ -436,3 +436,42 @@ TEST(PoolReplies, ASubmitIsCountedOnceWhateverThePoolRepeats) {
 
 }  // namespace
 }  // namespace stratum
+
+namespace stratum {
+namespace {
+
+// A difficulty so high that its target is 0 is taken and said once, when
+// the pool moves into it; a meetable difficulty in between makes the next
+// one said again.
+TEST(PoolDifficulty, ATargetNoHashCanMeetIsSaidOnceWhenThePoolMovesIntoIt) {
+  {
+    std::lock_guard<std::mutex> guard(G.lock);
+    G.share_diff = 1.0;
+    G.share_target = mining::diff1_target();
+  }
+  const std::string warn =
+      "[warn] no share can meet difficulty 1e+300 (its target is 0): nothing will be submitted until the pool "
+      "lowers it; mining goes on\n";
+  const struct {
+    const char* difficulty;
+    bool warned;
+  } steps[] = {{"1e300", true}, {"1e300", false}, {"3e299", false}, {"0.5", false}, {"1e300", true},
+               {"2.7e67", false}, {"1", false}};
+  for (const auto& step : steps) {
+    const std::string line = std::string(R"({"method":"mining.set_difficulty","params":[)") + step.difficulty + "]}";
+    testing::internal::CaptureStderr();
+    handle_pool_line(line.c_str(), static_cast<int>(line.size()), 0);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    const bool warned = printed.find("[warn] no share can meet difficulty") != std::string::npos;
+    EXPECT_EQ(warned, step.warned) << step.difficulty << ": " << printed;
+    if (warned && std::string(step.difficulty) == "1e300") {
+      EXPECT_NE(printed.find(warn), std::string::npos) << printed;
+    }
+    EXPECT_EQ(printed.rfind("[diff] share difficulty -> ", 0), 0u) << printed;
+    std::lock_guard<std::mutex> guard(G.lock);
+    EXPECT_EQ(G.share_diff, std::strtod(step.difficulty, nullptr)) << "the difficulty is taken all the same";
+  }
+}
+
+}  // namespace
+}  // namespace stratum

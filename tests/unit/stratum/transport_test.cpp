@@ -715,11 +715,49 @@ TEST_P(PerMode, StopEndsAWriteThePeerDoesNotRead) {
   });
   const Clock::time_point start = Clock::now();
   EXPECT_EQ(conn_->send_line(huge_line().c_str(), stop), NetEnd::kStopped);
-  EXPECT_LT(elapsed_ms(start), 3000);
+  EXPECT_LT(elapsed_ms(start), 3000 + kFinishLineMs) << "the line begun had its moment to finish, no more";
   stopper.join();
   silent.release.store(true);
   conn_.reset();
   server.join();
+}
+
+// A stop that comes while a line is partly out lets the rest follow, so the
+// pool never sees a cut line: the server reads nothing until the stop, then
+// takes everything until the client ends. The line must be longer than the
+// socket buffers hold, and the rest must go out within kFinishLineMs on a
+// slow system too, so the sizes grow until the stop finds the line begun.
+TEST_P(PerMode, AStopMidLineStillSendsTheWholeLine) {
+  bool stopped_mid_line = false;
+  for (size_t size = 256 << 10; size <= (64u << 20) && !stopped_mid_line; size *= 4) {
+    const std::string line = std::string(size, 'w') + "\n";
+    std::atomic<int32_t> stop{0};
+    TestServer server(options(), [&stop](ServerConn& c) {
+      while (!stop.load()) std::this_thread::sleep_for(1ms);
+      c.drain();
+    });
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(connect_to(server));
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(150ms);
+      stop.store(1);
+    });
+    const NetEnd end = conn_->send_line(line.c_str(), stop);
+    stopper.join();
+    // As a session ends: shut down first, so the server reads to the end (a
+    // close with the server's unread TLS tickets still here would reset the
+    // connection and lose what the server had not read yet).
+    conn_->shutdown();
+    server.join();
+    conn_.reset();
+    if (end == NetEnd::kOk) continue;  // all of it fitted in the buffers: a longer one
+    EXPECT_EQ(end, NetEnd::kStopped) << size;
+    stopped_mid_line = true;
+    EXPECT_EQ(server.received.size(), line.size()) << "every byte of the line of " << size << ", once";
+    ASSERT_FALSE(server.received.empty());
+    EXPECT_EQ(server.received.back(), '\n') << "the line was cut";
+  }
+  EXPECT_TRUE(stopped_mid_line) << "no line was long enough to be caught by the stop";
 }
 
 TEST_P(PerMode, WriteGivesUpWhenThePeerStopsReading) {
@@ -1027,46 +1065,53 @@ TEST_F(TransportTest, OneTlsSessionSharedByABlockedReaderAndAWriter) {
 
 // The TLS context is made once per process with the CA settings of that
 // moment, so each case runs in a fresh child process. SSL_CERT_FILE points
-// the default store at the test CA: a verified connection proves the default
-// store is what was used.
+// the default store at the test CA: were the default store used in place of
+// a bundle that did not load, the connections would verify.
 struct CaCase {
   const char* name;
   const char* ca_path;
-  int bundle_messages;
+  bool loads;            // net_load_tls_trust's answer
+  int verified;          // of two connections
+  int bundle_messages;   // "tls: could not load CA bundle" lines, one per attempt
 };
 
-// Runs in the child: two connections under the given CA setting, then exits
-// 0 when both verified and the bundle message appeared the expected number
-// of times.
+// Runs in the child: the start-up check, then two connections under the
+// given CA setting; exits 0 when all came out as the case says.
 [[noreturn]] void connect_twice_and_exit(const CaCase& c) {
 #ifdef _WIN32
   _putenv_s("SSL_CERT_FILE", certs().path("ca.pem").c_str());
 #else
   setenv("SSL_CERT_FILE", certs().path("ca.pem").c_str(), 1);
 #endif
-  std::snprintf(g_tls_ca_path, sizeof(g_tls_ca_path), "%s", c.ca_path);
+  const std::string path = c.ca_path[0] == '@' ? certs().path(c.ca_path + 1) : c.ca_path;
+  std::snprintf(g_tls_ca_path, sizeof(g_tls_ca_path), "%s", path.c_str());
   testing::internal::CaptureStderr();
+  const bool loads = net_load_tls_trust();
   int verified = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     TestServer server({true, "ip.pem", "ip.key"}, [](ServerConn& conn) { conn.drain(); });
     std::snprintf(N.ep[0].host, sizeof(N.ep[0].host), "127.0.0.1");
     N.ep[0].port = server.port();
     N.ep[0].tls = 1;
-    verified += net_connect(N.ep[0]) != nullptr ? 1 : 0;
+    std::string why;
+    verified += net_connect(N.ep[0], g_stop, &why) != nullptr ? 1 : 0;
+    if (!c.loads && why.rfind("could not load CA bundle '" + path + "': ", 0) != 0) verified += 100;
   }
   const std::string err = testing::internal::GetCapturedStderr();
-  const std::string bundle = std::string("tls: could not load CA bundle '") + c.ca_path + "'\n";
+  const std::string bundle = "tls: could not load CA bundle '" + path + "': ";
   int messages = 0;
   for (size_t at = err.find(bundle); at != std::string::npos; at = err.find(bundle, at + 1))
     ++messages;
-  std::fprintf(stderr, "verified=%d bundle-messages=%d (want 2 and %d)\n%s", verified, messages,
-               c.bundle_messages, err.c_str());
-  std::exit(verified == 2 && messages == c.bundle_messages ? 0 : 1);
+  const bool said_at_start =
+      c.loads || err.rfind("error: could not load CA bundle '" + path + "' (--tls-ca): ", 0) == 0;
+  std::fprintf(stderr, "loads=%d verified=%d bundle-messages=%d said-at-start=%d (want %d, %d and %d)\n%s", loads,
+               verified, messages, said_at_start, c.loads, c.verified, c.bundle_messages, err.c_str());
+  std::exit(loads == c.loads && verified == c.verified && messages == c.bundle_messages && said_at_start ? 0 : 1);
 }
 
 class TlsCaDeathTest : public ::testing::TestWithParam<CaCase> {};
 
-TEST_P(TlsCaDeathTest, DefaultStoreBacksAMissingOrUnreadableBundle) {
+TEST_P(TlsCaDeathTest, ABundleThatDoesNotLoadIsRefusedAndNeverReplacedByTheDefaultStore) {
   if (!certs().ok) GTEST_SKIP() << certs().problem;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(connect_twice_and_exit(GetParam()), ::testing::ExitedWithCode(0), "");
@@ -1074,8 +1119,10 @@ TEST_P(TlsCaDeathTest, DefaultStoreBacksAMissingOrUnreadableBundle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Transport, TlsCaDeathTest,
-    ::testing::Values(CaCase{"UnreadableBundle", "/nonexistent/vorn-ca.pem", 1},
-                      CaCase{"NoBundleGiven", "", 0}),
+    ::testing::Values(CaCase{"MissingBundle", "/nonexistent/vorn-ca.pem", false, 0, 2},
+                      CaCase{"NotACertificate", "@ip.key", false, 0, 2},
+                      CaCase{"GoodBundle", "@ca.pem", true, 2, 0},
+                      CaCase{"NoBundleGiven", "", true, 2, 0}),
     [](const ::testing::TestParamInfo<CaCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
