@@ -47,9 +47,9 @@ void reset_settings() {
 std::string outcome(const frontend::RunOptions& o) {
   std::string out;
   char line[256];
-  std::snprintf(line, sizeof line, "threads=%d diff=%.17g seconds=%.17g bench=%d tls=%d/%d refused=%d file=%d "
+  std::snprintf(line, sizeof line, "threads=%d diff=%.17g seconds=%.17g bench=%d tls=%d/%d refused=%d server=%d/%d "
                 "scheme=%d/%d engine=%s given=", o.threads, o.difficulty, o.seconds, o.benchmark, o.tls, o.tls2,
-                o.refused, o.servers_from_file, o.scheme_tls[0], o.scheme_tls[1], o.engine);
+                o.refused, o.server_given[0], o.server_given[1], o.scheme_tls[0], o.scheme_tls[1], o.engine);
   out += line + o.given.to_string();
   const stratum::NetworkRecord& n = stratum::N;
   out += " servers=" + std::to_string(n.ep_count);

@@ -81,6 +81,9 @@ ConnectResult connect_any(const std::vector<NetAddress>& addresses,
 // (the connection has no read timeout otherwise). False when keep-alive
 // itself cannot be enabled; the timing is best effort.
 bool enable_keepalive(Socket s);
+// Sets the socket's send buffer to `bytes` (the system may round it). False
+// when the system refused.
+bool set_send_buffer(Socket s, int bytes);
 
 // Switches a socket between blocking and non-blocking mode.
 bool set_blocking(Socket s, bool blocking);
@@ -105,6 +108,9 @@ void shutdown_both(Socket s);
 // Shuts the sending direction down: the peer sees end of stream after what
 // was sent, and what it still sends can be read. No-op for kNoSocket.
 void shutdown_write(Socket s);
+// Bytes written to `s` that the peer has not acknowledged yet, or -1 where
+// the system does not say.
+long unsent_bytes(Socket s);
 void close_socket(Socket s);
 
 // True when `host` is an IPv4 or IPv6 address literal rather than a name.

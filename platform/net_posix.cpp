@@ -7,6 +7,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#if defined(__linux__)
+#include <linux/sockios.h>
+#endif
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -153,6 +157,10 @@ ConnectResult connect_address(const NetAddress& address, const std::atomic<int32
   return ConnectResult::kFailed;
 }
 
+bool set_send_buffer(Socket s, int bytes) {
+  return setsockopt(s, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0;
+}
+
 bool enable_keepalive(Socket s) {
   int on = 1;
   if (setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on)) != 0) return false;
@@ -198,6 +206,15 @@ int wait_writable(Socket s, int timeout_ms) { return wait_for(s, POLLOUT, timeou
 
 void shutdown_both(Socket s) {
   if (s != kNoSocket) shutdown(s, SHUT_RDWR);
+}
+
+long unsent_bytes(Socket s) {
+#if defined(SIOCOUTQ)
+  int queued = 0;
+  if (s != kNoSocket && ioctl(s, SIOCOUTQ, &queued) == 0) return queued;
+#endif
+  (void)s;
+  return -1;
 }
 
 void shutdown_write(Socket s) {

@@ -271,6 +271,10 @@ ConnectResult connect_address(const NetAddress& address, const std::atomic<int32
   return ConnectResult::kFailed;
 }
 
+bool set_send_buffer(Socket s, int bytes) {
+  return setsockopt(native(s), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes) == 0;
+}
+
 bool enable_keepalive(Socket s) {
   BOOL on = TRUE;
   if (setsockopt(native(s), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof(on)) != 0)
@@ -333,6 +337,9 @@ void shutdown_both(Socket s) {
   }
   shutdown(native(s), SD_BOTH);
 }
+
+// Winsock has no count of unacknowledged bytes.
+long unsent_bytes(Socket) { return -1; }
 
 void shutdown_write(Socket s) {
   if (s != kNoSocket) shutdown(native(s), SD_SEND);

@@ -74,6 +74,14 @@ class Connection {
   // receive to know stays read ahead for the next read.
   virtual NetEnd wait_readable(int timeout_ms, const std::atomic<int32_t>& stop = g_stop) = 0;
 
+  // Ends our side only: no more writes (a TLS close_notify, then the end of
+  // the stream), while what was sent still reaches the peer and its answer
+  // can still be read. A close with the peer's lines unread would reset the
+  // connection instead, and the bytes not yet delivered would be lost.
+  virtual void close_write() = 0;
+  // Bytes sent that the peer has not taken yet (-1 where the system does
+  // not say): once 0 after close_write, a close loses nothing sent.
+  virtual long unsent() const = 0;
   // Shuts the connection down both ways, so a reader waiting in read_line
   // or wait_readable returns; everything stays allocated until destruction.
   virtual void shutdown() = 0;

@@ -46,6 +46,9 @@ using mining::G;
 // The supervisor wakes at least this often for the control flags; a found
 // share wakes it at once.
 constexpr std::chrono::milliseconds kSupervisePeriod{20};
+// How long the pool has to take what was sent once our side has ended,
+// before the session shuts the connection down regardless.
+constexpr int kCloseGraceMs = 500;
 
 // Sleeps up to `seconds`, in short steps, returning early once a stop is
 // requested: a user pressing Ctrl-C expects the miner gone at once.
@@ -320,8 +323,15 @@ void mine(const PolicyStep& step, std::unique_ptr<Connection> conn, const std::s
                              [&write_live](const mining::FoundShare& share) { return submit_found(share, write_live); });
 
   // Workers first, then the socket (which wakes the reader), then the
-  // reader, then the connection.
+  // reader, then the connection. Our side of the socket ends first, so that
+  // what was sent reaches the pool whole: a close with the pool's lines
+  // still unread here resets the connection, and the pool loses what it
+  // had not received yet. Once the pool's system has taken every byte,
+  // nothing sent can be lost; after kCloseGraceMs the shutdown comes
+  // regardless (and where the system does not say, at once).
   mining::stop_workers(workers);
+  conn->close_write();
+  for (int waited = 0; waited < kCloseGraceMs && conn->unsent() > 0; waited += 20) platform::sleep_ms(20);
   conn->shutdown();
   reader.join();
   conn.reset();

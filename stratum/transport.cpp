@@ -62,6 +62,9 @@ constexpr size_t kMaxLine = kLineBufferSize - 1;
 // under the lock finds it.
 constexpr int kWaitStepMs = 1000;
 
+// The send buffer of a pool connection.
+constexpr int kSendBufferBytes = 64 << 10;
+
 // OpenSSL's socket BIO keeps a socket as an int on every system, and on
 // Windows turns that int back into a SOCKET for each call. A SOCKET is a
 // kernel handle, and 64-bit Windows keeps handles to 32 significant bits (so
@@ -366,6 +369,19 @@ class SocketConnection final : public Connection {
     }
   }
 
+  void close_write() override {
+    {
+      std::lock_guard<std::mutex> guard(ssl_lock_);
+      if (ssl_ != nullptr) {
+        SSL_shutdown(ssl_.get());  // the close_notify; its answer is the reader's
+        ERR_clear_error();
+      }
+    }
+    platform::shutdown_write(sock_);
+  }
+
+  long unsent() const override { return platform::unsent_bytes(sock_); }
+
   void shutdown() override { platform::shutdown_both(sock_); }
 
   bool peer_spoke_tls() const override {
@@ -666,6 +682,11 @@ std::unique_ptr<Connection> net_connect(const Endpoint& ep, const std::atomic<in
   platform::Socket s = platform::kNoSocket;
   if (!open_stream(ep, stop, platform::ConnectWait{}, &s, why)) return nullptr;
   platform::enable_keepalive(s);
+  // Submits are a few hundred bytes each: a small send buffer holds a few
+  // hundred of them, so a pool that falls behind makes the miner drop (and
+  // count) shares in its own queue rather than leave megabytes in the
+  // system's, which a close would throw away part-sent.
+  platform::set_send_buffer(s, kSendBufferBytes);
   if (!platform::set_blocking(s, false)) {
     platform::close_socket(s);
     return nullptr;

@@ -91,6 +91,10 @@ class TinyDifficulty(HostileCase):
         self.assertEqual(int(m.group(1)), dropped, "the summary's total is the sum of the lines")
         self.assertEqual(int(m.group(2) or 0), forgotten)
         self.assertSharesClean(pool)
+        self.assertEventually(lambda: pool.stats.closed >= pool.stats.connections - pool.stats.refused,
+                              "the pool saw the connection end", timeout=10)
+        self.assertEqual(pool.stats.cut_lines, 0, "a line reached the pool cut: " +
+                         repr([(e.detail, e.data[-80:]) for e in pool.events("cut_line")]))
 
 
 class WrongCounting(HostileCase):

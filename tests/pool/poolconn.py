@@ -128,7 +128,35 @@ class Connection:
         except (OSError, ssl.SSLError) as err:
             reason = f"socket error: {err}"
         finally:
+            # Only when the client went (or the socket failed): a close the
+            # pool decides on must not wait for the client.
+            gone = reason == "peer closed" or reason.startswith("socket error")
+            tail = self._unread_tail() if gone else b""
+            if tail:
+                # The client's last line never ended: it was cut, or the
+                # connection was reset under it.
+                self._pool._count(cut_lines=1)
+                self._pool._log(self.id, "cut_line", tail[-256:], reason=reason)
             self._finish(reason, reset)
+
+    def _unread_tail(self) -> bytes:
+        """What follows the client's last line feed once everything it sent
+        has been read: the pool may have stopped reading on an error of its
+        own (a write to a client that had gone) with whole lines still in the
+        socket. Reads for 2 s at most."""
+        tail = self._inbuf[self._inbuf.rfind(b"\n") + 1:]
+        until = time.monotonic() + 2.0
+        try:
+            self._sock.settimeout(0.2)
+            while time.monotonic() < until:
+                chunk = self._sock.recv(1 << 20)
+                if not chunk:
+                    break
+                tail = (tail + chunk)[-(1 << 16):]
+                tail = tail[tail.rfind(b"\n") + 1:]
+        except (OSError, ssl.SSLError, ValueError):
+            pass
+        return tail
 
     def _serve(self) -> None:
         if self._pool._ssl_context is not None:

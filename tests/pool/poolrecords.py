@@ -372,6 +372,7 @@ class PoolStats:
     tls_failed: int = 0
     lines_received: int = 0
     bad_lines: int = 0        # received lines that are not a JSON object
+    cut_lines: int = 0        # connections that ended in the middle of a client line
     subscribes: int = 0
     authorizes: int = 0
     submits: int = 0

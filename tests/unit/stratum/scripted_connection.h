@@ -56,6 +56,8 @@ class ScriptedConnection final : public Connection {
     return next_ < incoming_.size() || shut_ ? NetEnd::kOk : end_;
   }
 
+  void close_write() override { write_closed = true; }
+  long unsent() const override { return 0; }
   void shutdown() override { shut_ = true; }
   bool peer_spoke_tls() const override { return false; }
   bool received_anything() const override { return next_ > 0; }
@@ -64,6 +66,7 @@ class ScriptedConnection final : public Connection {
   size_t lines_read() const { return next_; }
 
   std::vector<std::string> sent;  // every line sent, line feed included
+  bool write_closed = false;      // close_write was called
 
  private:
   std::vector<std::string> incoming_;
