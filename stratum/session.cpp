@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "stratum/connection_policy.h"
 #include "stratum/credentials.h"
+#include "stratum/events.h"
 #include "stratum/handshake.h"
 #include "stratum/network.h"
 #include "stratum/pool_messages.h"
@@ -97,6 +98,7 @@ class BlockAnnouncer {
     mining::to_hex(share.digest, hex);
     std::fprintf(stderr, "\n*** BLOCK CANDIDATE FOUND *** job=%s nonce=%08x hash=%s share_target_met=%d\n\n",
                  share.job_id, share.nonce, hex, 1);
+    g_fleet.events.add("block", std::string("job ") + share.job_id + " hash " + hex);
     last_ms_ = now;
   }
 
@@ -229,6 +231,27 @@ struct RunSettings {
   double difficulty;  // the starting share difficulty of every session
 };
 
+// What the dashboard keeps of a session's end: an event, and the failures
+// that count against the server.
+void session_closed(const PolicyStep& step, const std::string& label, SessionEnd end, bool had_work) {
+  const char* why = "the connection closed";
+  std::optional<FailureReason> failure;
+  switch (end) {
+    case SessionEnd::kClosed:
+      if (!had_work) failure = FailureReason::kClosedBeforeWork;
+      why = had_work ? "the pool closed the connection" : "the pool closed the connection before sending work";
+      break;
+    case SessionEnd::kStalled: why = "the pool stopped reading"; failure = FailureReason::kStalled; break;
+    case SessionEnd::kSilent: why = "the pool went silent"; failure = FailureReason::kSilent; break;
+    case SessionEnd::kRestart: why = "RESTART"; break;
+    case SessionEnd::kPrimaryBack: why = "the primary answers again"; break;
+    case SessionEnd::kReconnect: why = "the pool asked to reconnect"; break;
+    case SessionEnd::kStopped: why = "stop requested"; break;
+  }
+  if (failure) g_fleet.failed(step.slot, step.redirected ? FailureReason::kRedirect : *failure);
+  g_fleet.events.add("disconnected", label + ": " + why);
+}
+
 // Mines on the connection `step` opened, whose handshake succeeded, until
 // the session ends; tells the policy how it ended.
 void mine(const PolicyStep& step, const std::string& label, std::vector<std::string> kept, const Subscription& sub,
@@ -238,6 +261,9 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
   mining::g_version_mask.store(sub.version_mask, std::memory_order_relaxed);
   g_status.connected_to(step.slot, ep);
   std::fprintf(stderr, "connected to %s:%d, worker=%s%s\n", ep.host, ep.port, g_worker, ep.tls ? " (TLS)" : "");
+  g_fleet.set_state(PolicyState::kConnected);
+  g_fleet.session_on(step.slot, step.redirected);
+  g_fleet.events.add("connected", label + (ep.tls ? " (TLS)" : ""));
 
   reset_session_state(run.difficulty);
   const uint64_t replies_before = g_submits.answered_total();
@@ -251,8 +277,10 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
   net_shutdown(step.slot);
   reader.join();
   net_close(step.slot);
+  const bool had_work = g_status.job_arrived_ms.load(std::memory_order_relaxed) != 0;
   g_status.disconnected();
   if (end == SessionEnd::kClosed && went_silent.load()) end = SessionEnd::kSilent;
+  session_closed(step, label, end, had_work);
   const std::optional<ReconnectRequest> request =
       end == SessionEnd::kReconnect ? take_reconnect_request() : std::nullopt;
   policy.session_ended(end, g_submits.answered_total() != replies_before, request);
@@ -262,7 +290,14 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
 // until the session ends, each outcome reported to the policy.
 void attempt(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run) {
   std::string why;
-  if (!net_connect(step.slot, step.endpoint, g_stop, &why)) return policy.connect_failed(why);
+  g_fleet.servers[step.slot].attempts.fetch_add(1, std::memory_order_relaxed);
+  if (step.redirected) g_fleet.events.add("redirect", "to " + endpoint_label(step.endpoint));
+  if (!net_connect(step.slot, step.endpoint, g_stop, &why)) {
+    if (!g_stop.load())
+      g_fleet.failed(step.slot, step.redirected ? FailureReason::kRedirect
+                                                : connect_failure_reason(why, step.endpoint.tls != 0));
+    return policy.connect_failed(why);
+  }
   g_slot.store(step.slot);
   const std::string label = endpoint_label(step.endpoint);
   std::vector<std::string> kept;
@@ -272,10 +307,23 @@ void attempt(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run)
     // that never comes: nothing at all came back. Asking it in TLS tells.
     const bool silent_plain = !step.endpoint.tls && !net_received_anything(step.slot);
     net_close(step.slot);
+    if (!g_stop.load()) g_fleet.failed(step.slot, step.redirected ? FailureReason::kRedirect : FailureReason::kHandshake);
     return policy.handshake_failed(silent_plain);
   }
   policy.session_started();
   mine(step, label, std::move(kept), sub, policy, run);
+}
+
+// The policy's state as the dashboard shows it, from the step it gives.
+void publish_state(const PolicyStep& step) {
+  switch (step.action) {
+    case PolicyStep::kStop: return g_fleet.set_state(PolicyState::kStopped);
+    case PolicyStep::kWait: return g_fleet.set_state(PolicyState::kWaiting);
+    case PolicyStep::kProbeTls: return g_fleet.set_state(PolicyState::kProbingTls);
+    case PolicyStep::kConnect:
+      return g_fleet.set_state(step.slot != 0 && !step.redirected ? PolicyState::kFailingOver
+                                                                  : PolicyState::kConnecting);
+  }
 }
 
 }  // namespace
@@ -306,6 +354,7 @@ void run_session(int threads, double difficulty) {
   for (;;) {
     const PolicyStep step = policy.next();
     std::fputs(step.message.c_str(), stderr);
+    publish_state(step);
     switch (step.action) {
       case PolicyStep::kStop:
         return;

@@ -1,0 +1,111 @@
+#include "stratum/events.h"
+
+#include "platform/clock.h"
+
+namespace stratum {
+
+FleetStatus g_fleet;
+
+const char* failure_reason_name(FailureReason reason) {
+  switch (reason) {
+    case FailureReason::kRefused: return "refused";
+    case FailureReason::kTimeout: return "timeout";
+    case FailureReason::kLookup: return "lookup";
+    case FailureReason::kTls: return "tls";
+    case FailureReason::kHandshake: return "handshake";
+    case FailureReason::kClosedBeforeWork: return "closed_before_work";
+    case FailureReason::kStalled: return "stalled";
+    case FailureReason::kSilent: return "silent";
+    case FailureReason::kRedirect: return "redirect";
+  }
+  return "refused";
+}
+
+FailureReason connect_failure_reason(const std::string& why, bool tls) {
+  if (why.rfind("no answer within", 0) == 0) return FailureReason::kTimeout;
+  if (why.find("cannot resolve") != std::string::npos) return FailureReason::kLookup;
+  if (why.find("refused") != std::string::npos) return FailureReason::kRefused;
+  // Past the TCP connect, only the TLS setup can fail.
+  return tls ? FailureReason::kTls : FailureReason::kRefused;
+}
+
+const char* policy_state_name(PolicyState state) {
+  switch (state) {
+    case PolicyState::kStarting: return "starting";
+    case PolicyState::kConnecting: return "connecting";
+    case PolicyState::kFailingOver: return "failing_over";
+    case PolicyState::kConnected: return "connected";
+    case PolicyState::kWaiting: return "waiting";
+    case PolicyState::kProbingTls: return "probing_tls";
+    case PolicyState::kStopped: return "stopped";
+  }
+  return "starting";
+}
+
+void EventLog::add(const char* kind, std::string text) {
+  Event e{platform::now_seconds(), kind, std::move(text)};
+  std::lock_guard<std::mutex> guard(lock_);
+  ring_[next_] = std::move(e);
+  next_ = (next_ + 1) % kKept;
+  if (count_ < kKept) ++count_;
+}
+
+std::vector<Event> EventLog::recent() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::vector<Event> out;
+  out.reserve(count_);
+  for (size_t i = 0; i < count_; ++i) out.push_back(ring_[(next_ + kKept - count_ + i) % kKept]);
+  return out;
+}
+
+void RefusalTally::add(const std::string& reason) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (auto& entry : counts_)
+    if (entry.first == reason) {
+      ++entry.second;
+      return;
+    }
+  if (counts_.size() < kReasons) {
+    counts_.emplace_back(reason, 1);
+    return;
+  }
+  if (counts_.size() == kReasons) counts_.emplace_back("other", 0);
+  ++counts_.back().second;
+}
+
+std::vector<std::pair<std::string, uint64_t>> RefusalTally::counts() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return counts_;
+}
+
+void FleetStatus::share_refused(const char* verdict, const std::string& job_id, const std::string& reason) {
+  const std::string why = reason.empty() ? verdict : reason;
+  refusals.add(why);
+  events.add("rejected", std::string(verdict) + ": job " + job_id + ": " + why);
+}
+
+void FleetStatus::share_accepted(int slot, double difficulty) {
+  double sum = accepted_difficulty.load(std::memory_order_relaxed);
+  while (!accepted_difficulty.compare_exchange_weak(sum, sum + difficulty, std::memory_order_relaxed)) {
+  }
+  if (slot >= 0 && slot < 2) servers[slot].last_accepted_unix.store(platform::now_seconds(), std::memory_order_relaxed);
+}
+
+void FleetStatus::failed(int slot, FailureReason reason) {
+  if (slot < 0 || slot >= 2) return;
+  servers[slot].failures[static_cast<size_t>(reason)].fetch_add(1, std::memory_order_relaxed);
+}
+
+void FleetStatus::session_on(int slot, bool redirected) {
+  if (redirected || slot == last_slot_) return;
+  if (slot == 0) {
+    failbacks.fetch_add(1, std::memory_order_relaxed);
+    events.add("failback", "back on the primary");
+  } else {
+    failovers.fetch_add(1, std::memory_order_relaxed);
+    events.add("failover", "on the secondary");
+  }
+  last_slot_ = slot;
+}
+
+}  // namespace stratum

@@ -1,0 +1,108 @@
+// The dashboard's record of the run: the event list's bound and order, the
+// refusal reasons' bound, the failure reasons of a failed connect, and
+// which session starts count as failovers and fail-backs.
+#include "stratum/events.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace stratum {
+namespace {
+
+TEST(EventLog, KeepsTheLastTwentyOldestFirst) {
+  EventLog log;
+  EXPECT_TRUE(log.recent().empty());
+  for (int i = 0; i < 25; ++i) log.add("threads", std::to_string(i));
+  const auto events = log.recent();
+  ASSERT_EQ(events.size(), EventLog::kKept);
+  EXPECT_EQ(events.front().text, "5");
+  EXPECT_EQ(events.back().text, "24");
+  EXPECT_EQ(events.back().kind, "threads");
+  EXPECT_GT(events.back().unix_seconds, 1600000000);
+}
+
+TEST(RefusalTally, CountsEachReasonAndPutsTheRestUnderOther) {
+  RefusalTally tally;
+  tally.add("low difficulty");
+  tally.add("low difficulty");
+  for (size_t i = 1; i < RefusalTally::kReasons; ++i) tally.add("reason " + std::to_string(i));
+  tally.add("one too many");
+  tally.add("another");
+  tally.add("low difficulty");
+  const auto counts = tally.counts();
+  ASSERT_EQ(counts.size(), RefusalTally::kReasons + 1);
+  EXPECT_EQ(counts.front(), (std::pair<std::string, uint64_t>{"low difficulty", 3}));
+  EXPECT_EQ(counts.back(), (std::pair<std::string, uint64_t>{"other", 2}));
+}
+
+TEST(FailureReasons, OfAFailedConnect) {
+  const struct {
+    const char* why;
+    bool tls;
+    FailureReason reason;
+  } cases[] = {
+      {"connection refused", false, FailureReason::kRefused},
+      {"connection refused", true, FailureReason::kRefused},
+      {"no answer within 10 s", false, FailureReason::kTimeout},
+      {"cannot resolve the name (Name or service not known)", false, FailureReason::kLookup},
+      {"certificate verify failed", true, FailureReason::kTls},
+      {"no TLS answer within 10 s", true, FailureReason::kTls},
+      {"network is unreachable", false, FailureReason::kRefused},
+  };
+  for (const auto& c : cases) EXPECT_EQ(connect_failure_reason(c.why, c.tls), c.reason) << c.why;
+  EXPECT_STREQ(failure_reason_name(FailureReason::kClosedBeforeWork), "closed_before_work");
+  EXPECT_STREQ(failure_reason_name(FailureReason::kRedirect), "redirect");
+  EXPECT_STREQ(policy_state_name(PolicyState::kFailingOver), "failing_over");
+}
+
+TEST(FleetStatus, FailoversAndFailbacksFollowTheSessionsServer) {
+  FleetStatus f;
+  const struct {
+    int slot;
+    bool redirected;
+    uint64_t failovers, failbacks;
+  } steps[] = {
+      {0, false, 0, 0},  // the first session, on the primary: neither
+      {0, false, 0, 0},  // a reconnect to the same server
+      {1, false, 1, 0},  // the primary failed: over to the secondary
+      {1, true, 1, 0},   // a client.reconnect's server moves nothing
+      {1, false, 1, 0},
+      {0, false, 1, 1},  // the primary answers again
+      {1, false, 2, 1},
+  };
+  for (const auto& s : steps) {
+    f.session_on(s.slot, s.redirected);
+    EXPECT_EQ(f.failovers.load(), s.failovers);
+    EXPECT_EQ(f.failbacks.load(), s.failbacks);
+  }
+  const auto events = f.events.recent();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].kind, "failover");
+  EXPECT_EQ(events[1].kind, "failback");
+}
+
+TEST(FleetStatus, AcceptedDifficultyAndRefusals) {
+  FleetStatus f;
+  f.share_accepted(0, 0.5);
+  f.share_accepted(1, 0.25);
+  f.share_accepted(-1, 1.0);  // a reply on no known slot still counts its difficulty
+  EXPECT_DOUBLE_EQ(f.accepted_difficulty.load(), 1.75);
+  EXPECT_GT(f.servers[0].last_accepted_unix.load(), 0);
+  EXPECT_GT(f.servers[1].last_accepted_unix.load(), 0);
+
+  f.share_refused("stale", "j7", "job not found");
+  f.share_refused("rejected", "j8", "");
+  const auto events = f.events.recent();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].text, "stale: job j7: job not found");
+  EXPECT_EQ(events[1].text, "rejected: job j8: rejected") << "no reason given: the verdict";
+  EXPECT_EQ(f.refusals.counts().size(), 2u);
+
+  f.failed(1, FailureReason::kSilent);
+  f.failed(2, FailureReason::kSilent);  // no such slot: ignored
+  EXPECT_EQ(f.servers[1].failures[static_cast<size_t>(FailureReason::kSilent)].load(), 1u);
+}
+
+}  // namespace
+}  // namespace stratum
