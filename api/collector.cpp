@@ -11,6 +11,8 @@
 #include "mining/thread_hashes.h"
 #include "mining/workers.h"
 #include "platform/clock.h"
+#include "platform/cpu.h"
+#include "stratum/credentials.h"
 #include "stratum/events.h"
 #include "stratum/network.h"
 #include "stratum/status.h"
@@ -102,13 +104,23 @@ void Collector::collect_fleet(MetricsSnapshot& s) const {
   s.effective_1m = history_.effective_hashrate(60000);
   s.effective_15m = history_.effective_hashrate(900000);
   s.accepted_difficulty = f.accepted_difficulty.load(kRelaxed);
+  s.now_unix = platform::now_seconds();
+  s.worker = stratum::g_worker;
+  s.stats_interval = mining::G.stats_interval > 0 ? mining::G.stats_interval : 10;
+  s.system = platform::system_name();
   const int32_t live = stratum::g_status.slot.load(kRelaxed);
   const bool healthy = s.connected && s.has_job && s.job_age_seconds < kMaxHealthyJobAgeSeconds;
   for (int i = 0; i < stratum::N.ep_count && i < 2; ++i) {
     const stratum::ServerFigures& figures = f.servers[i];
     ServerSnapshot server;
     server.server = std::string(stratum::N.ep[i].host) + ":" + std::to_string(stratum::N.ep[i].port);
+    server.tls = stratum::N.ep[i].tls != 0;
+    server.live = s.connected && live == i;
     server.up = healthy && live == i;
+    server.accepted = figures.accepted.load(kRelaxed);
+    server.rejected = figures.rejected.load(kRelaxed);
+    server.stale = figures.stale.load(kRelaxed);
+    server.accepted_difficulty = figures.accepted_difficulty.load(kRelaxed);
     server.attempts = figures.attempts.load(kRelaxed);
     for (size_t r = 0; r < stratum::kFailureReasons; ++r) server.failures[r] = figures.failures[r].load(kRelaxed);
     server.last_accepted_unix = figures.last_accepted_unix.load(kRelaxed);

@@ -24,10 +24,16 @@ struct HistogramSnapshot {
 // One configured server as a dashboard sees it.
 struct ServerSnapshot {
   std::string server;  // host:port
+  bool tls = false;
   bool up = false;     // its session runs and has a fresh job
+  bool live = false;   // the session runs on it (where a client.reconnect sent it, too)
   uint64_t attempts = 0;
   std::array<uint64_t, stratum::kFailureReasons> failures{};  // by stratum::FailureReason
   int64_t last_accepted_unix = 0;  // 0: no accepted share yet
+  uint64_t accepted = 0;
+  uint64_t rejected = 0;  // duplicates included
+  uint64_t stale = 0;
+  double accepted_difficulty = 0.0;
   HistogramSnapshot share_latency;
 };
 
@@ -89,6 +95,10 @@ struct MetricsSnapshot {
   double effective_15m = 0.0;
   double accepted_difficulty = 0.0;  // summed over every accepted share
 
+  int64_t now_unix = 0;    // the wall clock when the snapshot was taken
+  std::string worker;      // the worker name the pools are given
+  int stats_interval = 0;  // seconds between statistics lines
+  std::string system;      // the operating system's name
   std::vector<ServerSnapshot> servers;  // the configured ones, primary first
   uint64_t failovers = 0;
   uint64_t failbacks = 0;

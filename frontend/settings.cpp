@@ -239,6 +239,20 @@ constexpr Setting kSettings[] = {
        return true;
      },
      nullptr, nullptr},
+    {"--api-miner", nullptr, true, "api_miner", "VORNMINER_API_MINER", false, "<ip[:port]>",
+     "serve the cgminer-family API, read-only (port 4028)",
+     [](RunOptions&, const ValueSource& w, const char* v) {
+       std::string host;
+       int port = 0;
+       if (w.strict && !api::parse_miner_listen_address(v, &host, &port)) {
+         std::fprintf(stderr, "error: %s expects HOST:PORT (or HOST) with an IP address as HOST, not '%s'\n",
+                      w.in_file ? w.name.c_str() : "--api-miner", v);
+         return false;
+       }
+       api::g_miner_listen = v;
+       return true;
+     },
+     nullptr, nullptr},
     {"--suggest-difficulty", nullptr, true, "suggest_difficulty", "VORNMINER_SUGGEST_DIFFICULTY", false, "<d>",
      "ask the pool for this share difficulty",
      [](RunOptions&, const ValueSource&, const char* v) {

@@ -6,6 +6,9 @@ namespace platform {
 // Number of logical CPUs this process may run on; never less than 1.
 int logical_cpu_count();
 
+// The operating system's name as monitoring tools show it ("Linux", "Windows").
+const char* system_name();
+
 #if defined(__aarch64__)
 // The 64-bit ARM extensions the scanning kernels use that this CPU offers, as
 // the operating system reports them (on Linux the AT_HWCAP word of the

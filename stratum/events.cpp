@@ -1,5 +1,7 @@
 #include "stratum/events.h"
 
+#include <string_view>
+
 #include "platform/clock.h"
 
 namespace stratum {
@@ -78,17 +80,32 @@ std::vector<std::pair<std::string, uint64_t>> RefusalTally::counts() const {
   return counts_;
 }
 
-void FleetStatus::share_refused(const char* verdict, const std::string& job_id, const std::string& reason) {
+namespace {
+
+void add(std::atomic<double>& sum, double value) {
+  double old = sum.load(std::memory_order_relaxed);
+  while (!sum.compare_exchange_weak(old, old + value, std::memory_order_relaxed)) {
+  }
+}
+
+}  // namespace
+
+void FleetStatus::share_refused(int slot, const char* verdict, const std::string& job_id, const std::string& reason) {
+  if (slot >= 0 && slot < 2)
+    (std::string_view(verdict) == "stale" ? servers[slot].stale : servers[slot].rejected)
+        .fetch_add(1, std::memory_order_relaxed);
   const std::string why = reason.empty() ? verdict : reason;
   refusals.add(why);
   events.add("rejected", std::string(verdict) + ": job " + job_id + ": " + why);
 }
 
 void FleetStatus::share_accepted(int slot, double difficulty) {
-  double sum = accepted_difficulty.load(std::memory_order_relaxed);
-  while (!accepted_difficulty.compare_exchange_weak(sum, sum + difficulty, std::memory_order_relaxed)) {
-  }
-  if (slot >= 0 && slot < 2) servers[slot].last_accepted_unix.store(platform::now_seconds(), std::memory_order_relaxed);
+  add(accepted_difficulty, difficulty);
+  if (slot < 0 || slot >= 2) return;
+  ServerFigures& server = servers[slot];
+  server.last_accepted_unix.store(platform::now_seconds(), std::memory_order_relaxed);
+  server.accepted.fetch_add(1, std::memory_order_relaxed);
+  add(server.accepted_difficulty, difficulty);
 }
 
 void FleetStatus::failed(int slot, FailureReason reason) {

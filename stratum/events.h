@@ -45,6 +45,12 @@ struct ServerFigures {
   std::array<std::atomic<uint64_t>, kFailureReasons> failures{};
   // Wall-clock seconds of the last accepted share on it; 0: none yet.
   std::atomic<int64_t> last_accepted_unix{0};
+  // Its pool's verdicts (rejected counts duplicates too) and the difficulty
+  // of what it accepted.
+  std::atomic<uint64_t> accepted{0};
+  std::atomic<uint64_t> rejected{0};
+  std::atomic<uint64_t> stale{0};
+  std::atomic<double> accepted_difficulty{0.0};
   LatencyHistogram share_latency;
 };
 
@@ -104,9 +110,9 @@ struct FleetStatus {
   void set_state(PolicyState s) { policy_state.store(static_cast<int32_t>(s), std::memory_order_relaxed); }
   // Message reader: a share on `slot` was accepted at `difficulty`.
   void share_accepted(int slot, double difficulty);
-  // Message reader: the pool refused a share (`verdict` "rejected", "stale"
-  // or "duplicate") for `reason`.
-  void share_refused(const char* verdict, const std::string& job_id, const std::string& reason);
+  // Message reader: the pool on `slot` refused a share (`verdict`
+  // "rejected", "stale" or "duplicate") for `reason`.
+  void share_refused(int slot, const char* verdict, const std::string& job_id, const std::string& reason);
   // The failure of an attempt on a configured slot.
   void failed(int slot, FailureReason reason);
   // Session thread: a session started on `slot`; counts a failover when it

@@ -202,7 +202,7 @@ void count_reply(const JsonValue* root) {
   }
   std::fprintf(stderr, "[share] %s: job=%s nonce=%08x: %s\n", verdict_word(v.verdict), share->job_id.c_str(),
                share->nonce, v.reason.c_str());
-  g_fleet.share_refused(verdict_word(v.verdict), share->job_id, v.reason);
+  g_fleet.share_refused(share->slot, verdict_word(v.verdict), share->job_id, v.reason);
 }
 
 }  // namespace

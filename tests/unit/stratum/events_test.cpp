@@ -91,13 +91,18 @@ TEST(FleetStatus, AcceptedDifficultyAndRefusals) {
   EXPECT_GT(f.servers[0].last_accepted_unix.load(), 0);
   EXPECT_GT(f.servers[1].last_accepted_unix.load(), 0);
 
-  f.share_refused("stale", "j7", "job not found");
-  f.share_refused("rejected", "j8", "");
+  f.share_refused(1, "stale", "j7", "job not found");
+  f.share_refused(1, "rejected", "j8", "");
+  f.share_refused(-1, "duplicate", "j9", "duplicate share");
   const auto events = f.events.recent();
-  ASSERT_EQ(events.size(), 2u);
+  ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].text, "stale: job j7: job not found");
   EXPECT_EQ(events[1].text, "rejected: job j8: rejected") << "no reason given: the verdict";
-  EXPECT_EQ(f.refusals.counts().size(), 2u);
+  EXPECT_EQ(f.refusals.counts().size(), 3u);
+  EXPECT_EQ(f.servers[1].stale.load(), 1u);
+  EXPECT_EQ(f.servers[1].rejected.load(), 1u);
+  EXPECT_EQ(f.servers[1].accepted.load(), 1u);
+  EXPECT_DOUBLE_EQ(f.servers[1].accepted_difficulty.load(), 0.25);
 
   f.failed(1, FailureReason::kSilent);
   f.failed(2, FailureReason::kSilent);  // no such slot: ignored
