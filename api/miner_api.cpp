@@ -305,6 +305,8 @@ std::string_view trimmed(std::string_view v) {
 
 }  // namespace
 
+std::string miner_api_description() { return kDescription; }
+
 bool miner_request_complete(std::string_view received) {
   const std::string_view r = trimmed(received);
   if (r.empty()) return false;

@@ -27,6 +27,9 @@ inline constexpr const char* kMinerApiVersion = "3.7";
 // needs figures.
 std::string answer_miner_request(std::string_view request, const SnapshotSource& snapshot, int64_t now_unix);
 
+// The STATUS section's Description: "vornminer <version>".
+std::string miner_api_description();
+
 // Whether `received` holds a whole request: a JSON object once its braces
 // close (or as soon as it cannot be one), a plain request as soon as
 // anything but blanks arrived (the protocol's clients send one string and
