@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "api/api.h"
+#include "frontend/launch.h"
 #include "frontend/numbers.h"
 #include "frontend/safe_copy.h"
 #include "frontend/server_address.h"
@@ -239,20 +240,6 @@ constexpr Setting kSettings[] = {
        return true;
      },
      nullptr, nullptr},
-    {"--api-miner", nullptr, true, "api_miner", "VORNMINER_API_MINER", false, "<ip[:port]>",
-     "serve the cgminer-family API, read-only (port 4028)",
-     [](RunOptions&, const ValueSource& w, const char* v) {
-       std::string host;
-       int port = 0;
-       if (w.strict && !api::parse_miner_listen_address(v, &host, &port)) {
-         std::fprintf(stderr, "error: %s expects HOST:PORT (or HOST) with an IP address as HOST, not '%s'\n",
-                      w.in_file ? w.name.c_str() : "--api-miner", v);
-         return false;
-       }
-       api::g_miner_listen = v;
-       return true;
-     },
-     nullptr, nullptr},
     {"--suggest-difficulty", nullptr, true, "suggest_difficulty", "VORNMINER_SUGGEST_DIFFICULTY", false, "<d>",
      "ask the pool for this share difficulty",
      [](RunOptions&, const ValueSource&, const char* v) {
@@ -272,6 +259,27 @@ constexpr Setting kSettings[] = {
      "take extranonce changes from the pool",
      [](RunOptions&, const ValueSource&, const char*) {
        stratum::g_extensions.extranonce_subscribe = true;
+       return true;
+     },
+     nullptr, nullptr},
+    {"--api-miner", nullptr, true, "api_miner", "VORNMINER_API_MINER", false, "<ip[:port]>",
+     "the cgminer-family API, read-only (port 4028)",
+     [](RunOptions&, const ValueSource& w, const char* v) {
+       std::string host;
+       int port = 0;
+       if (w.strict && !api::parse_miner_listen_address(v, &host, &port)) {
+         std::fprintf(stderr, "error: %s expects HOST:PORT (or HOST) with an IP address as HOST, not '%s'\n",
+                      w.in_file ? w.name.c_str() : "--api-miner", v);
+         return false;
+       }
+       api::g_miner_listen = v;
+       return true;
+     },
+     nullptr, nullptr},
+    {"--log-file", nullptr, true, "log_file", "VORNMINER_LOG_FILE", false, "<file>",
+     "append stderr lines, time-stamped, to this file",
+     [](RunOptions&, const ValueSource&, const char* v) {
+       g_log_file = v;
        return true;
      },
      nullptr, nullptr},

@@ -311,7 +311,7 @@ class ManualPage(unittest.TestCase):
             "--help", "--version"}
         keys = names_in("frontend/settings.cpp",
                         r'\{(?:"--[a-z0-9-]+"|nullptr), (?:"-[a-z]"|nullptr), (?:true|false), "([a-z_0-9]+)"')
-        self.assertEqual(len(keys), 17, keys)
+        self.assertEqual(len(keys), 19, keys)
         environment = names_in("platform/paths_posix.cpp", r'env_value\("([A-Z_]+)"\)') | names_in(
             "frontend/wizard.cpp", r'env_value\("([A-Z_]+)"\)')
         cases = [
@@ -320,7 +320,7 @@ class ManualPage(unittest.TestCase):
             ("CONTROL COMMANDS", {"PAUSE", "RESUME", "STOP", "RESTART", "THREADS"}),
             ("CONFIGURATION FILE", keys),
             ("EXIT STATUS", {"0", "1", "2"}),
-            ("SIGNALS", {"SIGINT", "SIGTERM", "SIGHUP"}),
+            ("SIGNALS", {"SIGINT", "SIGTERM", "SIGHUP", "SIGUSR1"}),
             ("ENVIRONMENT", environment | {"APPDATA", "XDG_CONFIG_HOME", "HOME", "COMPUTERNAME"}),
         ]
         for section, names in cases:

@@ -22,6 +22,7 @@
 
 #include "api/api.h"
 #include "frontend/config_file.h"
+#include "frontend/launch.h"
 #include "stratum/credentials.h"
 #include "stratum/handshake.h"
 #include "stratum/network.h"
@@ -43,7 +44,7 @@ namespace fs = std::filesystem;
 // What a run would use, for comparing the ways of getting there.
 struct RunSettings {
   std::vector<std::tuple<std::string, int, int>> servers;
-  std::string worker, password, api, token;
+  std::string worker, password, api, token, miner_api, log_file;
   int threads = 0;
   double suggest = 0;
   bool version_rolling = false, extranonce_subscribe = false;
@@ -55,7 +56,7 @@ std::ostream& operator<<(std::ostream& out, const RunSettings& r) {
   for (const auto& [host, port, tls] : r.servers) out << host << ":" << port << (tls ? "(tls) " : " ");
   return out << "worker=" << r.worker << " password=" << r.password << " api=" << r.api << " token=" << r.token
              << " threads=" << r.threads << " suggest=" << r.suggest << " rolling=" << r.version_rolling
-             << " extranonce=" << r.extranonce_subscribe;
+             << " extranonce=" << r.extranonce_subscribe << " miner_api=" << r.miner_api << " log=" << r.log_file;
 }
 
 RunSettings current(int threads) {
@@ -66,6 +67,8 @@ RunSettings current(int threads) {
   r.password = stratum::g_password;
   r.api = api::g_listen;
   r.token = api::g_token;
+  r.miner_api = api::g_miner_listen;
+  r.log_file = frontend::g_log_file;
   r.threads = threads;
   r.suggest = stratum::g_extensions.suggest_difficulty;
   r.version_rolling = stratum::g_extensions.version_rolling;
@@ -80,6 +83,8 @@ void reset_run_settings() {
   std::strcpy(stratum::g_password, "x");
   api::g_listen.clear();
   api::g_token.clear();
+  api::g_miner_listen.clear();
+  frontend::g_log_file.clear();
   stratum::g_extensions = stratum::PoolExtensions{};
 }
 
@@ -143,6 +148,8 @@ const RoundTrip kRoundTrips[] = {
     {"--suggest-difficulty", {"--suggest-difficulty", "0.25"}, {{"suggest_difficulty", "0.25"}}},
     {"--version-rolling", {"--version-rolling"}, {{"version_rolling", "1"}}},
     {"--extranonce-subscribe", {"--extranonce-subscribe"}, {{"extranonce_subscribe", "1"}}},
+    {"--api-miner", {"--api-miner", "127.0.0.1:4028"}, {{"api_miner", "127.0.0.1:4028"}}},
+    {"--log-file", {"--log-file", "/var/log/vorn miner.log"}, {{"log_file", "/var/log/vorn miner.log"}}},
 };
 
 TEST_F(SettingsTest, EveryOptionThatIsAKeyRoundTripsThroughASavedFile) {
@@ -196,7 +203,7 @@ TEST_F(SettingsTest, SavedFileKeepsTheKeyOrderOfTheTable) {
   std::string want;
   for (const char* key : {"mode", "host", "port", "host2", "port2", "wallet", "worker", "threads", "cpu_profile",
                           "password", "tls", "tls2", "api", "api_token", "suggest_difficulty", "version_rolling",
-                          "extranonce_subscribe"})
+                          "extranonce_subscribe", "api_miner", "log_file"})
     want += std::string(key) + "=1" + kLineEnd;
   testing::internal::CaptureStdout();
   save_config(cfg);
