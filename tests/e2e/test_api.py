@@ -20,6 +20,7 @@ from e2e import STATS, E2ETestCase, fd_count, unused_port, wait_until
 
 PROMETHEUS = shutil.which("prometheus")
 PROMTOOL = shutil.which("promtool")
+SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
 NO_PROMETHEUS = "prometheus is not installed (scripts/ensure-deps installs the Debian package)"
 SERVING = r"^\[api\] serving /metrics, /summary and /health on http://127\.0\.0\.1:(\d+)/"
 
@@ -122,6 +123,50 @@ class PrometheusScrape(ApiCase):
         self.assertGreater(found['vornminer_shares_total{result="accepted"}'], 0)
         self.assertGreater(found["rate(vornminer_hashes_total[5s])"], 0)
         self.assertEqual(self.query('vornminer_build_info{version="1.1.0"}'), [1.0])
+        self.stop_mining()
+
+    def query_result(self, expr):
+        """The result list of an instant query, None when it failed."""
+        try:
+            status, body = get(self.prom_port, "/api/v1/query?query=" + urllib.parse.quote(expr), timeout=3)
+        except OSError:
+            return None
+        return json.loads(body)["data"]["result"] if status == 200 else None
+
+    def test_every_dashboard_query_returns_data(self):
+        """Each PromQL expression of the shipped Grafana dashboard, with its
+        variables filled as Grafana fills them, answers with data from the
+        Prometheus server that scrapes a real mining run."""
+        if PROMETHEUS is None:
+            self.skipTest(NO_PROMETHEUS)
+        dashboard = json.loads((SOURCE_DIR / "contrib" / "grafana" / "vornminer.json").read_text())
+        exprs = [(panel["title"], target["expr"]) for panel in dashboard["panels"] for target in panel["targets"]]
+        self.assertGreaterEqual(len(exprs), 10)
+        variables = {v["name"]: v for v in dashboard["templating"]["list"]}
+        self.assertEqual(variables["instance"]["query"]["query"], "label_values(vornminer_build_info, instance)")
+        self.start_mining()
+        self.start_prometheus(self.api)
+        instance = f"127.0.0.1:{self.api}"
+
+        def filled(expr):
+            return expr.replace("$instance", instance).replace("$__rate_interval", "5s")
+        missing = {}
+
+        def all_answer():
+            missing.clear()
+            for title, expr in exprs:
+                if not self.query_result(filled(expr)):
+                    missing[title] = filled(expr)
+            return not missing
+        if not wait_until(all_answer, timeout=90, step=1.0):
+            self.fail(f"dashboard queries without data: {missing}; Prometheus log:\n"
+                      + self.prom_log.read_text(errors="replace")[-2000:])
+        # The instance variable's query, as Prometheus' label API answers it.
+        status, body = get(self.prom_port, "/api/v1/label/instance/values?match[]=vornminer_build_info")
+        self.assertEqual((status, json.loads(body)["data"]), (200, [instance]))
+        # The state panel shows one state, the one the miner is in.
+        states = self.query_result(filled(exprs[[t for t, _ in exprs].index("Connection state")][1]))
+        self.assertEqual([r["metric"]["state"] for r in states], ["connected"])
         self.stop_mining()
 
     def test_promtool_finds_nothing_to_report_in_a_scrape(self):
