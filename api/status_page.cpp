@@ -135,7 +135,8 @@ function show(d) {
   set("version", s.version);
   set("failovers", d.failovers + " over, " + d.failbacks + " back");
   list("perthread", s.thread_hashrates.map((r) => [["span", rate(r)]]));
-  list("reasons", d.refusals.map((r) => [["b", r.count + " "], ["span", r.reason]]));
+  list("reasons", d.refusals.length ? d.refusals.map((r) => [["b", r.count + " "], ["span", r.reason]])
+                                    : [[["span", "none"]]]);
   list("events", d.events.slice().reverse().map((e) => [["time", clock(e.time)], ["b", e.kind + " "], ["span", e.text]]));
   chart(d.history, d.now);
 }
