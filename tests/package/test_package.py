@@ -43,6 +43,8 @@ INSTALLED = [
     ("share/doc/vornminer/README.md", False, SOURCE / "README.md"),
     ("share/doc/vornminer/CHANGELOG.md", False, SOURCE / "CHANGELOG.md"),
     ("share/doc/vornminer/vornminer.env.example", False, ENV_SOURCE),
+    ("share/doc/vornminer/vornminer.logrotate", False, SOURCE / "contrib" / "vornminer.logrotate"),
+    ("share/doc/vornminer/grafana/vornminer.json", False, SOURCE / "contrib" / "grafana" / "vornminer.json"),
     ("share/doc/vornminer/vornminer.service", False, None),
     ("share/doc/vornminer/vornminer-user.service", False, None),
     ("share/doc/vornminer/copyright", False, None),
