@@ -133,11 +133,13 @@ class WindowsMonitoring(E2ETestCase):
         self.assertEqual(status, 200)
         self.assertIn("<canvas id=\"chart\"", page)
 
-        # Another Windows program reads the file while the miner has it open.
-        done = subprocess.run([*RUNNER, "cmd.exe", "/c", "type", windows_path(log)],
+        # Another Windows program reads the file while the miner has it open
+        # for writing (copy reads with every sharing mode, as log viewers do).
+        copy = folder / "copy.log"
+        done = subprocess.run([*RUNNER, "cmd.exe", "/c", "copy", "/b", windows_path(log), windows_path(copy)],
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        self.assertEqual(done.returncode, 0, done.stderr[-500:])
-        self.assertIn(b"connected to 127.0.0.1:", done.stdout)
+        self.assertEqual(done.returncode, 0, (done.stdout[-500:], done.stderr[-500:]))
+        self.assertIn(b"connected to 127.0.0.1:", copy.read_bytes())
         miner.send("STOP")
         self.assertStops(miner, timeout=30)
         raw = log.read_bytes()
