@@ -254,6 +254,46 @@ class ApiPages(ApiCase):
                 self.assertNotIn(secret, printed, "the token was printed")
 
 
+class FleetSeries(ApiCase):
+    """The series and events of the connection's history, from a real
+    failover: a refusing primary, the secondary, the primary back."""
+
+    def test_failover_and_failback_show_in_series_and_events(self):
+        primary_port = unused_port()  # nothing listens: the connect is refused
+        secondary = self.pool()
+        self.miner_ = self.miner("--url", f"127.0.0.1:{primary_port}", "--url2", f"127.0.0.1:{secondary.port}",
+                                 "--worker", "vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53w.api", "--threads", "2",
+                                 "--api", "127.0.0.1:0", "--primary-check", "1")
+        self.api = int(self.assertLine(self.miner_, SERVING).group(1))
+        self.assertEventually(lambda: secondary.stats.verified >= 1, "a share on the secondary", timeout=40)
+        primary_label, secondary_label = f"127.0.0.1:{primary_port}", f"127.0.0.1:{secondary.port}"
+        m = samples(get(self.api, "/metrics")[1])
+        self.assertGreaterEqual(m[f'vornminer_server_failures_total{{server="{primary_label}",reason="refused"}}'], 1)
+        self.assertGreaterEqual(m[f'vornminer_server_attempts_total{{server="{primary_label}"}}'], 1)
+        self.assertEqual(m[f'vornminer_server_attempts_total{{server="{secondary_label}"}}'], 1)
+        self.assertEqual(m["vornminer_failovers_total"], 1)
+        self.assertEqual(m[f'vornminer_server_up{{server="{secondary_label}"}}'], 1)
+        self.assertEqual(m[f'vornminer_server_up{{server="{primary_label}"}}'], 0)
+        self.assertEqual(m['vornminer_connection_policy_state{state="connected"}'], 1)
+        self.assertGreater(m[f'vornminer_server_last_accepted_share_timestamp_seconds{{server="{secondary_label}"}}'],
+                           time.time() - 60)
+        self.assertEqual(m[f'vornminer_server_last_accepted_share_timestamp_seconds{{server="{primary_label}"}}'], 0)
+
+        # The primary comes up: the side check finds it and the session moves back.
+        primary = self.pool(port=primary_port)
+        self.assertEventually(lambda: primary.stats.verified >= 1, "a share on the primary again", timeout=40)
+        m = samples(get(self.api, "/metrics")[1])
+        self.assertEqual((m["vornminer_failovers_total"], m["vornminer_failbacks_total"]), (1, 1))
+        self.assertEqual(m[f'vornminer_server_up{{server="{primary_label}"}}'], 1)
+        status = json.loads(get(self.api, "/status")[1])
+        kinds = [e["kind"] for e in status["events"]]
+        self.assertEqual([k for k in kinds if k in ("connected", "failover", "failback", "disconnected")],
+                         ["failover", "connected", "disconnected", "failback", "connected"], status["events"])
+        self.assertIn("the primary answers again", [e["text"] for e in status["events"]][kinds.index("disconnected")])
+        self.stop_mining()
+        self.assertSharesClean(primary, secondary)
+
+
 class ApiSettingsRefused(E2ETestCase):
     """What the API cannot do is status 2, before any connection to a pool."""
 
