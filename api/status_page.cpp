@@ -39,7 +39,7 @@ constexpr std::string_view kBody = R"HTML(
 <header><h1>VornMiner</h1><span id="state">loading</span><span id="server"></span><span id="error"></span></header>
 <form id="login" hidden><label for="token">API token</label><input id="token" type="password" autocomplete="current-password"><button type="submit">Show</button></form>
 <main id="main" hidden>
-<section class="wide"><h2>Hash rate, last hour</h2><div class="big"><span id="hashrate"></span></div><canvas id="chart" width="800" height="220"></canvas></section>
+<section class="wide"><h2>Hash rate, last hour</h2><div class="big"><span id="hashrate"></span></div><canvas id="chart" width="800" height="220" role="img" aria-label="hash rate chart"></canvas></section>
 <section><h2>Shares</h2><dl>
 <dt>accepted</dt><dd id="accepted"></dd><dt>rejected</dt><dd id="rejected"></dd>
 <dt>stale</dt><dd id="stale"></dd><dt>duplicate</dt><dd id="duplicate"></dd>
@@ -99,7 +99,8 @@ function chart(history, now) {
     g.beginPath(); g.moveTo(0, h * i / 4); g.lineTo(w, h * i / 4); g.stroke();
   }
   if (history.length < 2) return;
-  const start = Math.min(Math.max(history[0][0], now - 3600), now - 60);
+  // From the first point (at most an hour back) to now, ten seconds at least.
+  const start = Math.min(Math.max(history[0][0], now - 3600), now - 10);
   const top = Math.max(...history.map((p) => p[1])) * 1.1 || 1;
   const pad = 3 * ratio;
   g.strokeStyle = css.getPropertyValue("--line").trim();
@@ -115,8 +116,15 @@ function chart(history, now) {
   g.fillStyle = css.getPropertyValue("--muted").trim();
   g.font = 12 * ratio + "px system-ui";
   g.fillText(rate(top), 4 * ratio, 14 * ratio);
+  g.fillText(clock(start).slice(11, 16) + " UTC", 4 * ratio, h - 4 * ratio);
+  g.textAlign = "right";
+  g.fillText("now", w - 4 * ratio, h - 4 * ratio);
+  g.textAlign = "left";
+  c.setAttribute("aria-label", "hash rate since " + clock(start) + " UTC, up to " + rate(top));
 }
+let last = null;
 function show(d) {
+  last = d;
   const s = d.summary;
   const state = s.paused ? "paused" : d.state;
   set("state", state.replace("_", " "));
@@ -170,6 +178,8 @@ $("login").addEventListener("submit", (e) => {
   $("token").value = "";
   refresh();
 });
+// A change of the system's colour scheme redraws the chart in the new colours.
+matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => last && chart(last.history, last.now));
 refresh();
 )JS";
 

@@ -121,16 +121,20 @@ class Browser:
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
                 raise BrowserError("chromium ended at start: " + self.log_text())
-            if marker.exists() and marker.read_text().strip():
-                return int(marker.read_text().split()[0])
+            text = marker.read_text() if marker.exists() else ""
+            if "\n" in text:  # both lines written: the port and the browser's path
+                return int(text.split()[0])
             time.sleep(0.1)
         raise BrowserError("chromium opened no DevTools port: " + self.log_text())
 
     def _page_url(self, port):
         deadline = time.monotonic() + self.timeout
         while time.monotonic() < deadline:
-            with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=5) as r:
-                pages = [t for t in json.load(r) if t.get("type") == "page"]
+            try:
+                with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=5) as r:
+                    pages = [t for t in json.load(r) if t.get("type") == "page"]
+            except (OSError, ValueError):
+                pages = []  # the port is announced a moment before it answers
             if pages:
                 return pages[0]["webSocketDebuggerUrl"]
             time.sleep(0.1)

@@ -16,6 +16,11 @@ from test_api import get
 
 TOKEN = "page-test-token"
 LINE = (47, 129, 247)  # the chart's line colour, --line in the page's style
+
+
+def near(pixel, colour=LINE, tolerance=60):
+    """A pixel of the line, its edges' anti-aliasing included."""
+    return sum(abs(a - b) for a, b in zip(pixel, colour)) <= tolerance
 REFRESH_S = 2.0        # the page's refresh period
 # Kept for a look after the run (the test prints where).
 SHOTS = pathlib.Path(os.environ.get("VORN_SCREENSHOT_DIR", tempfile.gettempdir()))
@@ -125,9 +130,12 @@ class StatusPage(E2ETestCase):
         print(f"\nscreenshot: {shot} ({width}x{height}, chart at {box})")
         left, top, right, bottom = box
         inside = sum(1 for y in range(max(top, 0), min(bottom, height)) for x in range(max(left, 0), min(right, width))
-                     if rows[y][x] == LINE)
-        outside = sum(1 for y in range(0, max(top, 0)) for x in range(width) if rows[y][x] == LINE)
-        self.assertGreater(inside, 50, "no chart line in the chart's area")
+                     if near(rows[y][x]))
+        exact = sum(1 for y in range(max(top, 0), min(bottom, height)) for x in range(max(left, 0), min(right, width))
+                    if rows[y][x] == LINE)
+        outside = sum(1 for y in range(0, max(top, 0)) for x in range(width) if near(rows[y][x]))
+        self.assertGreater(inside, 500, "no chart line across the chart's area")
+        self.assertGreater(exact, 50, "no pixel of the line colour itself")
         self.assertEqual(outside, 0)
 
         # Dark mode darkens the page; a phone's width needs no sideways scroll.
