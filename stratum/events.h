@@ -41,7 +41,7 @@ FailureReason connect_failure_reason(const std::string& why, bool tls);
 
 // The figures of one configured server (slot 0 the primary, 1 the secondary).
 struct ServerFigures {
-  std::atomic<uint64_t> attempts{0};
+  std::atomic<uint64_t> attempts{0};  // connection attempts (a client.reconnect's server not counted)
   std::array<std::atomic<uint64_t>, kFailureReasons> failures{};
   // Wall-clock seconds of the last accepted share on it; 0: none yet.
   std::atomic<int64_t> last_accepted_unix{0};

@@ -290,8 +290,10 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
 // until the session ends, each outcome reported to the policy.
 void attempt(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run) {
   std::string why;
-  g_fleet.servers[step.slot].attempts.fetch_add(1, std::memory_order_relaxed);
-  if (step.redirected) g_fleet.events.add("redirect", "to " + endpoint_label(step.endpoint));
+  if (step.redirected)
+    g_fleet.events.add("redirect", "to " + endpoint_label(step.endpoint));
+  else
+    g_fleet.servers[step.slot].attempts.fetch_add(1, std::memory_order_relaxed);
   if (!net_connect(step.slot, step.endpoint, g_stop, &why)) {
     if (!g_stop.load())
       g_fleet.failed(step.slot, step.redirected ? FailureReason::kRedirect
