@@ -31,15 +31,15 @@ FailureReason connect_failure_reason(const std::string& why, bool tls) {
   return tls ? FailureReason::kTls : FailureReason::kRefused;
 }
 
-const char* policy_state_name(PolicyState state) {
+const char* connection_state_name(ConnectionState state) {
   switch (state) {
-    case PolicyState::kStarting: return "starting";
-    case PolicyState::kConnecting: return "connecting";
-    case PolicyState::kFailingOver: return "failing_over";
-    case PolicyState::kConnected: return "connected";
-    case PolicyState::kWaiting: return "waiting";
-    case PolicyState::kProbingTls: return "probing_tls";
-    case PolicyState::kStopped: return "stopped";
+    case ConnectionState::kStarting: return "starting";
+    case ConnectionState::kConnecting: return "connecting";
+    case ConnectionState::kFailingOver: return "failing_over";
+    case ConnectionState::kConnected: return "connected";
+    case ConnectionState::kWaiting: return "waiting";
+    case ConnectionState::kProbingTls: return "probing_tls";
+    case ConnectionState::kStopped: return "stopped";
   }
   return "starting";
 }

@@ -54,10 +54,11 @@ struct ServerFigures {
   LatencyHistogram share_latency;
 };
 
-// The connection policy's state, as a dashboard shows it.
-enum class PolicyState { kStarting, kConnecting, kFailingOver, kConnected, kWaiting, kProbingTls, kStopped };
-inline constexpr size_t kPolicyStates = 7;
-const char* policy_state_name(PolicyState state);
+// The connection's state as a dashboard shows it, from the steps the
+// connection policy gives (session.cpp, publish_state).
+enum class ConnectionState { kStarting, kConnecting, kFailingOver, kConnected, kWaiting, kProbingTls, kStopped };
+inline constexpr size_t kConnectionStates = 7;
+const char* connection_state_name(ConnectionState state);
 
 struct Event {
   int64_t unix_seconds = 0;
@@ -99,15 +100,15 @@ struct FleetStatus {
   ServerFigures servers[2];
   std::atomic<uint64_t> failovers{0};  // moves from one configured server to the other
   std::atomic<uint64_t> failbacks{0};  // moves back to the primary once it answers again
-  std::atomic<int32_t> policy_state{static_cast<int32_t>(PolicyState::kStarting)};
+  std::atomic<int32_t> policy_state{static_cast<int32_t>(ConnectionState::kStarting)};
   // Sum of the difficulty of every accepted share: difficulty x 2^32 hashes
   // is what the pool credits, so its rate is the pool's view of the hash rate.
   std::atomic<double> accepted_difficulty{0.0};
   EventLog events;
   RefusalTally refusals;
 
-  PolicyState state() const { return static_cast<PolicyState>(policy_state.load(std::memory_order_relaxed)); }
-  void set_state(PolicyState s) { policy_state.store(static_cast<int32_t>(s), std::memory_order_relaxed); }
+  ConnectionState state() const { return static_cast<ConnectionState>(policy_state.load(std::memory_order_relaxed)); }
+  void set_state(ConnectionState s) { policy_state.store(static_cast<int32_t>(s), std::memory_order_relaxed); }
   // Message reader: a share on `slot` was accepted at `difficulty`.
   void share_accepted(int slot, double difficulty);
   // Message reader: the pool on `slot` refused a share (`verdict`

@@ -261,7 +261,7 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
   mining::g_version_mask.store(sub.version_mask, std::memory_order_relaxed);
   g_status.connected_to(step.slot, ep);
   std::fprintf(stderr, "connected to %s:%d, worker=%s%s\n", ep.host, ep.port, g_worker, ep.tls ? " (TLS)" : "");
-  g_fleet.set_state(PolicyState::kConnected);
+  g_fleet.set_state(ConnectionState::kConnected);
   g_fleet.session_on(step.slot, step.redirected);
   g_fleet.events.add("connected", label + (ep.tls ? " (TLS)" : ""));
 
@@ -319,12 +319,12 @@ void attempt(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run)
 // The policy's state as the dashboard shows it, from the step it gives.
 void publish_state(const PolicyStep& step) {
   switch (step.action) {
-    case PolicyStep::kStop: return g_fleet.set_state(PolicyState::kStopped);
-    case PolicyStep::kWait: return g_fleet.set_state(PolicyState::kWaiting);
-    case PolicyStep::kProbeTls: return g_fleet.set_state(PolicyState::kProbingTls);
+    case PolicyStep::kStop: return g_fleet.set_state(ConnectionState::kStopped);
+    case PolicyStep::kWait: return g_fleet.set_state(ConnectionState::kWaiting);
+    case PolicyStep::kProbeTls: return g_fleet.set_state(ConnectionState::kProbingTls);
     case PolicyStep::kConnect:
-      return g_fleet.set_state(step.slot != 0 && !step.redirected ? PolicyState::kFailingOver
-                                                                  : PolicyState::kConnecting);
+      return g_fleet.set_state(step.slot != 0 && !step.redirected ? ConnectionState::kFailingOver
+                                                                  : ConnectionState::kConnecting);
   }
 }
 

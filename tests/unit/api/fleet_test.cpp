@@ -85,7 +85,7 @@ MetricsSnapshot fleet_snapshot() {
   s.servers = {a, b};
   s.failovers = 3;
   s.failbacks = 2;
-  s.policy_state = stratum::PolicyState::kWaiting;
+  s.policy_state = stratum::ConnectionState::kWaiting;
   s.history = {{1700000010, 1000}, {1700000020, 2000.5}};
   s.events = {{1700000005, "connected", "p:3333"}, {1700000009, "rejected", "stale: job <j>: \"late\""}};
   s.refusals = {{"\"late\"", 1}};

@@ -53,7 +53,7 @@ TEST(FailureReasons, OfAFailedConnect) {
   for (const auto& c : cases) EXPECT_EQ(connect_failure_reason(c.why, c.tls), c.reason) << c.why;
   EXPECT_STREQ(failure_reason_name(FailureReason::kClosedBeforeWork), "closed_before_work");
   EXPECT_STREQ(failure_reason_name(FailureReason::kRedirect), "redirect");
-  EXPECT_STREQ(policy_state_name(PolicyState::kFailingOver), "failing_over");
+  EXPECT_STREQ(connection_state_name(ConnectionState::kFailingOver), "failing_over");
 }
 
 TEST(FleetStatus, FailoversAndFailbacksFollowTheSessionsServer) {
