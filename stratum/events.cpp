@@ -1,5 +1,6 @@
 #include "stratum/events.h"
 
+#include <optional>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -123,6 +124,64 @@ void FleetStatus::session_on(int slot, bool redirected) {
     events.add("failover", "on the secondary");
   }
   last_slot_ = slot;
+}
+
+void FleetStatus::step_taken(const PolicyStep& step) {
+  switch (step.action) {
+    case PolicyStep::kStop: return set_state(ConnectionState::kStopped);
+    case PolicyStep::kWait: return set_state(ConnectionState::kWaiting);
+    case PolicyStep::kProbeTls: return set_state(ConnectionState::kProbingTls);
+    case PolicyStep::kConnect:
+      return set_state(step.slot != 0 && !step.redirected ? ConnectionState::kFailingOver
+                                                          : ConnectionState::kConnecting);
+  }
+}
+
+void FleetStatus::attempt_started(const PolicyStep& step) {
+  if (step.redirected)
+    events.add("redirect", "to " + endpoint_label(step.endpoint));
+  else if (step.slot >= 0 && step.slot < 2)
+    servers[step.slot].attempts.fetch_add(1, std::memory_order_relaxed);
+}
+
+void FleetStatus::connect_failed(const PolicyStep& step, const std::string& why, bool stopping) {
+  if (stopping) return;
+  failed(step.slot, step.redirected ? FailureReason::kRedirect : connect_failure_reason(why, step.endpoint.tls != 0));
+}
+
+void FleetStatus::handshake_failed(const PolicyStep& step, bool stopping) {
+  if (!stopping) failed(step.slot, step.redirected ? FailureReason::kRedirect : FailureReason::kHandshake);
+}
+
+void FleetStatus::session_started(const PolicyStep& step, const std::string& label) {
+  set_state(ConnectionState::kConnected);
+  session_on(step.slot, step.redirected);
+  events.add("connected", label + (step.endpoint.tls ? " (TLS)" : ""));
+}
+
+void FleetStatus::session_ended(const PolicyStep& step, const std::string& label, SessionEnd end, bool had_work) {
+  const char* why = "the connection closed";
+  std::optional<FailureReason> failure;
+  switch (end) {
+    case SessionEnd::kClosed:
+      if (!had_work) failure = FailureReason::kClosedBeforeWork;
+      why = had_work ? "the pool closed the connection" : "the pool closed the connection before sending work";
+      break;
+    case SessionEnd::kStalled:
+      why = "the pool stopped reading";
+      failure = FailureReason::kStalled;
+      break;
+    case SessionEnd::kSilent:
+      why = "the pool went silent";
+      failure = FailureReason::kSilent;
+      break;
+    case SessionEnd::kRestart: why = "RESTART"; break;
+    case SessionEnd::kPrimaryBack: why = "the primary answers again"; break;
+    case SessionEnd::kReconnect: why = "the pool asked to reconnect"; break;
+    case SessionEnd::kStopped: why = "stop requested"; break;
+  }
+  if (failure) failed(step.slot, step.redirected ? FailureReason::kRedirect : *failure);
+  events.add("disconnected", label + ": " + why);
 }
 
 }  // namespace stratum

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "stratum/connection_policy.h"
 #include "stratum/status.h"
 
 namespace stratum {
@@ -55,7 +56,7 @@ struct ServerFigures {
 };
 
 // The connection's state as a dashboard shows it, from the steps the
-// connection policy gives (session.cpp, publish_state).
+// connection policy gives (FleetStatus::step_taken).
 enum class ConnectionState { kStarting, kConnecting, kFailingOver, kConnected, kWaiting, kProbingTls, kStopped };
 inline constexpr size_t kConnectionStates = 7;
 const char* connection_state_name(ConnectionState state);
@@ -121,6 +122,21 @@ struct FleetStatus {
   // the first), a fail-back when it is the primary again. `redirected`: a
   // client.reconnect's server, which moves neither.
   void session_on(int slot, bool redirected);
+
+  // The session loop's hooks, each with the policy's step it is about.
+  // The step the policy gave: the state it puts the connection in.
+  void step_taken(const PolicyStep& step);
+  // A connection is to be opened (an attempt of a configured server, or a
+  // redirect's).
+  void attempt_started(const PolicyStep& step);
+  // It could not be opened (`why` as net_connect says it), or its handshake
+  // failed; nothing is counted once a stop was asked for.
+  void connect_failed(const PolicyStep& step, const std::string& why, bool stopping);
+  void handshake_failed(const PolicyStep& step, bool stopping);
+  // The handshake succeeded: the session on `label` runs.
+  void session_started(const PolicyStep& step, const std::string& label);
+  // The session ended so; `had_work`: a job had arrived on it.
+  void session_ended(const PolicyStep& step, const std::string& label, SessionEnd end, bool had_work);
 
  private:
   int last_slot_ = 0;  // session thread only

@@ -231,27 +231,6 @@ struct RunSettings {
   double difficulty;  // the starting share difficulty of every session
 };
 
-// What the dashboard keeps of a session's end: an event, and the failures
-// that count against the server.
-void session_closed(const PolicyStep& step, const std::string& label, SessionEnd end, bool had_work) {
-  const char* why = "the connection closed";
-  std::optional<FailureReason> failure;
-  switch (end) {
-    case SessionEnd::kClosed:
-      if (!had_work) failure = FailureReason::kClosedBeforeWork;
-      why = had_work ? "the pool closed the connection" : "the pool closed the connection before sending work";
-      break;
-    case SessionEnd::kStalled: why = "the pool stopped reading"; failure = FailureReason::kStalled; break;
-    case SessionEnd::kSilent: why = "the pool went silent"; failure = FailureReason::kSilent; break;
-    case SessionEnd::kRestart: why = "RESTART"; break;
-    case SessionEnd::kPrimaryBack: why = "the primary answers again"; break;
-    case SessionEnd::kReconnect: why = "the pool asked to reconnect"; break;
-    case SessionEnd::kStopped: why = "stop requested"; break;
-  }
-  if (failure) g_fleet.failed(step.slot, step.redirected ? FailureReason::kRedirect : *failure);
-  g_fleet.events.add("disconnected", label + ": " + why);
-}
-
 // Mines on the connection `step` opened, whose handshake succeeded, until
 // the session ends; tells the policy how it ended.
 void mine(const PolicyStep& step, const std::string& label, std::vector<std::string> kept, const Subscription& sub,
@@ -261,9 +240,7 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
   mining::g_version_mask.store(sub.version_mask, std::memory_order_relaxed);
   g_status.connected_to(step.slot, ep);
   std::fprintf(stderr, "connected to %s:%d, worker=%s%s\n", ep.host, ep.port, g_worker, ep.tls ? " (TLS)" : "");
-  g_fleet.set_state(ConnectionState::kConnected);
-  g_fleet.session_on(step.slot, step.redirected);
-  g_fleet.events.add("connected", label + (ep.tls ? " (TLS)" : ""));
+  g_fleet.session_started(step, label);
 
   reset_session_state(run.difficulty);
   const uint64_t replies_before = g_submits.answered_total();
@@ -280,7 +257,7 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
   const bool had_work = g_status.job_arrived_ms.load(std::memory_order_relaxed) != 0;
   g_status.disconnected();
   if (end == SessionEnd::kClosed && went_silent.load()) end = SessionEnd::kSilent;
-  session_closed(step, label, end, had_work);
+  g_fleet.session_ended(step, label, end, had_work);
   const std::optional<ReconnectRequest> request =
       end == SessionEnd::kReconnect ? take_reconnect_request() : std::nullopt;
   policy.session_ended(end, g_submits.answered_total() != replies_before, request);
@@ -290,14 +267,9 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
 // until the session ends, each outcome reported to the policy.
 void attempt(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run) {
   std::string why;
-  if (step.redirected)
-    g_fleet.events.add("redirect", "to " + endpoint_label(step.endpoint));
-  else
-    g_fleet.servers[step.slot].attempts.fetch_add(1, std::memory_order_relaxed);
+  g_fleet.attempt_started(step);
   if (!net_connect(step.slot, step.endpoint, g_stop, &why)) {
-    if (!g_stop.load())
-      g_fleet.failed(step.slot, step.redirected ? FailureReason::kRedirect
-                                                : connect_failure_reason(why, step.endpoint.tls != 0));
+    g_fleet.connect_failed(step, why, g_stop.load() != 0);
     return policy.connect_failed(why);
   }
   g_slot.store(step.slot);
@@ -309,23 +281,11 @@ void attempt(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run)
     // that never comes: nothing at all came back. Asking it in TLS tells.
     const bool silent_plain = !step.endpoint.tls && !net_received_anything(step.slot);
     net_close(step.slot);
-    if (!g_stop.load()) g_fleet.failed(step.slot, step.redirected ? FailureReason::kRedirect : FailureReason::kHandshake);
+    g_fleet.handshake_failed(step, g_stop.load() != 0);
     return policy.handshake_failed(silent_plain);
   }
   policy.session_started();
   mine(step, label, std::move(kept), sub, policy, run);
-}
-
-// The policy's state as the dashboard shows it, from the step it gives.
-void publish_state(const PolicyStep& step) {
-  switch (step.action) {
-    case PolicyStep::kStop: return g_fleet.set_state(ConnectionState::kStopped);
-    case PolicyStep::kWait: return g_fleet.set_state(ConnectionState::kWaiting);
-    case PolicyStep::kProbeTls: return g_fleet.set_state(ConnectionState::kProbingTls);
-    case PolicyStep::kConnect:
-      return g_fleet.set_state(step.slot != 0 && !step.redirected ? ConnectionState::kFailingOver
-                                                                  : ConnectionState::kConnecting);
-  }
 }
 
 }  // namespace
@@ -356,7 +316,7 @@ void run_session(int threads, double difficulty) {
   for (;;) {
     const PolicyStep step = policy.next();
     std::fputs(step.message.c_str(), stderr);
-    publish_state(step);
+    g_fleet.step_taken(step);
     switch (step.action) {
       case PolicyStep::kStop:
         return;

@@ -3,7 +3,10 @@
 // which session starts count as failovers and fail-backs.
 #include "stratum/events.h"
 
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,98 @@ TEST(FleetStatus, AcceptedDifficultyAndRefusals) {
   f.failed(1, FailureReason::kSilent);
   f.failed(2, FailureReason::kSilent);  // no such slot: ignored
   EXPECT_EQ(f.servers[1].failures[static_cast<size_t>(FailureReason::kSilent)].load(), 1u);
+}
+
+}  // namespace
+}  // namespace stratum
+
+namespace stratum {
+namespace {
+
+PolicyStep step_on(int slot, bool redirected = false, PolicyStep::Action action = PolicyStep::kConnect) {
+  PolicyStep s;
+  s.action = action;
+  s.slot = slot;
+  s.redirected = redirected;
+  std::snprintf(s.endpoint.host, sizeof s.endpoint.host, "%s", "p.example");
+  s.endpoint.port = 3333;
+  return s;
+}
+
+uint64_t failures(const FleetStatus& f, int slot, FailureReason r) {
+  return f.servers[slot].failures[static_cast<size_t>(r)].load();
+}
+
+TEST(FleetHooks, SessionEndsAndTheFailuresTheyCount) {
+  const struct {
+    SessionEnd end;
+    bool had_work;
+    bool redirected;
+    std::optional<FailureReason> counted;
+    const char* text;
+  } cases[] = {
+      {SessionEnd::kClosed, true, false, std::nullopt, "p:1: the pool closed the connection"},
+      {SessionEnd::kClosed, false, false, FailureReason::kClosedBeforeWork,
+       "p:1: the pool closed the connection before sending work"},
+      {SessionEnd::kStalled, true, false, FailureReason::kStalled, "p:1: the pool stopped reading"},
+      {SessionEnd::kSilent, true, false, FailureReason::kSilent, "p:1: the pool went silent"},
+      {SessionEnd::kSilent, true, true, FailureReason::kRedirect, "p:1: the pool went silent"},
+      {SessionEnd::kRestart, false, false, std::nullopt, "p:1: RESTART"},
+      {SessionEnd::kPrimaryBack, true, false, std::nullopt, "p:1: the primary answers again"},
+      {SessionEnd::kReconnect, true, false, std::nullopt, "p:1: the pool asked to reconnect"},
+      {SessionEnd::kStopped, true, false, std::nullopt, "p:1: stop requested"},
+  };
+  for (const auto& c : cases) {
+    FleetStatus f;
+    f.session_ended(step_on(1, c.redirected), "p:1", c.end, c.had_work);
+    uint64_t total = 0;
+    for (size_t r = 0; r < kFailureReasons; ++r) total += f.servers[1].failures[r].load();
+    EXPECT_EQ(total, c.counted ? 1u : 0u) << c.text;
+    if (c.counted) {
+      EXPECT_EQ(failures(f, 1, *c.counted), 1u) << c.text;
+    }
+    ASSERT_EQ(f.events.recent().size(), 1u);
+    EXPECT_EQ(f.events.recent()[0].kind, "disconnected");
+    EXPECT_EQ(f.events.recent()[0].text, c.text);
+  }
+}
+
+TEST(FleetHooks, AttemptsFailuresAndStates) {
+  FleetStatus f;
+  EXPECT_EQ(f.state(), ConnectionState::kStarting);
+  f.step_taken(step_on(0));
+  EXPECT_EQ(f.state(), ConnectionState::kConnecting);
+  f.attempt_started(step_on(0));
+  f.connect_failed(step_on(0), "connection refused", false);
+  f.step_taken(step_on(1));
+  EXPECT_EQ(f.state(), ConnectionState::kFailingOver);
+  f.attempt_started(step_on(1));
+  f.handshake_failed(step_on(1), false);
+  f.handshake_failed(step_on(1), true);  // stopping: not the server's fault
+  f.connect_failed(step_on(1), "no answer within 10 s", true);
+  f.step_taken(step_on(0, false, PolicyStep::kWait));
+  EXPECT_EQ(f.state(), ConnectionState::kWaiting);
+  f.step_taken(step_on(0, false, PolicyStep::kProbeTls));
+  EXPECT_EQ(f.state(), ConnectionState::kProbingTls);
+  f.step_taken(step_on(0, true));
+  EXPECT_EQ(f.state(), ConnectionState::kConnecting) << "a redirect is no failover";
+  f.attempt_started(step_on(0, true));
+  f.connect_failed(step_on(0, true), "connection refused", false);
+  f.session_started(step_on(1), "p:1");
+  EXPECT_EQ(f.state(), ConnectionState::kConnected);
+  f.step_taken(step_on(0, false, PolicyStep::kStop));
+  EXPECT_EQ(f.state(), ConnectionState::kStopped);
+
+  EXPECT_EQ(f.servers[0].attempts.load(), 1u) << "the redirect's attempt is not the primary's";
+  EXPECT_EQ(f.servers[1].attempts.load(), 1u);
+  EXPECT_EQ(failures(f, 0, FailureReason::kRefused), 1u);
+  EXPECT_EQ(failures(f, 0, FailureReason::kRedirect), 1u);
+  EXPECT_EQ(failures(f, 1, FailureReason::kHandshake), 1u);
+  EXPECT_EQ(failures(f, 1, FailureReason::kTimeout), 0u);
+  EXPECT_EQ(f.failovers.load(), 1u);
+  std::vector<std::string> kinds;
+  for (const Event& e : f.events.recent()) kinds.push_back(e.kind);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"redirect", "failover", "connected"}));
 }
 
 }  // namespace
