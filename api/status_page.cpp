@@ -163,9 +163,11 @@ async function refresh() {
       return;
     }
     if (!r.ok) throw new Error("HTTP " + r.status);
-    show(await r.json());
+    const data = await r.json();
+    // Shown first: the chart takes the size the layout gives it.
     $("main").hidden = false;
     $("login").hidden = true;
+    show(data);
     set("error", "");
   } catch (e) {
     set("error", "no answer from the miner (" + e.message + ")");
