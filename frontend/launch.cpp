@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "api/api.h"
 #include "frontend/console.h"
@@ -14,6 +13,7 @@
 #include "platform/log_file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/threads.h"
 #include "stratum/network.h"
 #include "stratum/session.h"
 
@@ -54,12 +54,9 @@ void launch(int threads, double difficulty) {
   const int64_t started = platform::steady_ms();
   platform::install_stop_signals(on_sig);
   // The console thread is never joined: it may still be blocked reading
-  // standard input when the process ends.
-  try {
-    std::thread(ctrl_reader_fn).detach();
-  } catch (...) {
-    // Without a console the miner still runs; only signals stop it.
-  }
+  // standard input when the process ends, or end at once at the end of its
+  // input. Without a console the miner still runs; only signals stop it.
+  platform::start_detached(ctrl_reader_fn);
   stratum::run_session(threads, difficulty);
   print_summary(platform::steady_ms() - started);
   end(0);

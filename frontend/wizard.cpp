@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "address/bech32.h"
@@ -182,15 +183,14 @@ void step_schedules() {
 
 // A plain connection whose handshake failed: whether the server speaks TLS,
 // from what it sent back or, when it sent nothing, by asking it in TLS.
-// Before the slot is closed.
-bool plain_server_speaks_tls(const stratum::Endpoint& ep) {
+bool plain_server_speaks_tls(const stratum::Endpoint& ep, const stratum::Connection& conn) {
   if (ep.tls) return false;
-  if (stratum::net_peer_spoke_tls(0)) return true;
-  return !stratum::net_received_anything(0) && stratum::net_server_speaks_tls(ep);
+  if (conn.peer_spoke_tls()) return true;
+  return !conn.received_anything() && stratum::net_server_speaks_tls(ep);
 }
 
-// One test connection and handshake with the primary server, on slot 0 with
-// an endpoint of its own: the run settings in N are filled only after the
+// One test connection and handshake with the primary server, on a
+// connection and an endpoint of its own: the run settings in N are filled only after the
 // save question, and no session exists yet. A failure is said with the
 // reason the session would give. True when the pool accepted the worker.
 bool test_connection(const SavedConfig& cfg) {
@@ -205,7 +205,8 @@ bool test_connection(const SavedConfig& cfg) {
   std::printf("  Connecting to %s:%d%s ...\n", cfg.host, cfg.port, cfg.tls ? " (TLS)" : "");
   std::fflush(stdout);
   std::string why;
-  if (!stratum::net_connect(0, ep, stratum::g_stop, &why)) {
+  const std::unique_ptr<stratum::Connection> conn = stratum::net_connect(ep, stratum::g_stop, &why);
+  if (!conn) {
     std::printf("  FAILED: could not open a verified connection to %s:%d%s%s.\n", cfg.host, cfg.port,
                 why.empty() ? "" : ": ", why.c_str());
     return false;
@@ -217,17 +218,16 @@ bool test_connection(const SavedConfig& cfg) {
   settings.endpoint = label.c_str();
   settings.reply_timeout_ms = stratum::g_timeouts.handshake_s * 1000;
   // Notifications the pool sends during the handshake are of no use here.
-  const bool accepted = stratum::do_subscribe_authorize(0, user, cfg.password, nullptr, nullptr, settings) != 0;
+  const bool accepted = stratum::do_subscribe_authorize(*conn, user, cfg.password, nullptr, nullptr, settings) != 0;
   if (accepted) {
     say("  SUCCESS: subscribed and authorized. The gateway accepted this worker.");
-  } else if (plain_server_speaks_tls(ep)) {
+  } else if (plain_server_speaks_tls(ep, *conn)) {
     std::printf("  Connected, but Stratum subscribe/authorize FAILED: %s.\n",
                 stratum::speaks_tls_reason(label).c_str());
   } else {
     say("  Connected, but Stratum subscribe/authorize FAILED (see stderr above).");
     say("  Note: a successful connection alone does not mean mining will work.");
   }
-  stratum::net_close(0);
   return accepted;
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::abort();
-  stratum::N.conn[0].sock = ends[0];
-  stratum::N.conn[0].ssl.reset();
+  std::unique_ptr<stratum::Connection> conn = stratum::net_adopt_plain(ends[0]);
 
   std::thread writer(write_stream, ends[1], data + 1, size - 1);
   std::atomic<int32_t> stop{0};
@@ -66,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.stop = &stop;
   std::vector<std::string> kept;
   stratum::Subscription sub;
-  const int ok = stratum::do_subscribe_authorize(0, "vrc1wallet.fuzz", "x", &kept, &sub, settings);
+  const int ok = stratum::do_subscribe_authorize(*conn, "vrc1wallet.fuzz", "x", &kept, &sub, settings);
   if (ok) check(sub);
   if (kept.size() > stratum::kMaxKeptNotifications) __builtin_trap();
   // Closing the handshake's end first lets a writer still sending fail at once.
-  stratum::net_close(0);
+  conn.reset();
   writer.join();
   close(ends[1]);
   return 0;

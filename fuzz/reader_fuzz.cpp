@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -57,8 +58,8 @@ void reset_session_state() {
 }
 
 // What the reader published must be usable as it stands.
-void check_session_state() {
-  if (stratum::N.alive.load() != 0) __builtin_trap();  // the reader's last act
+void check_session_state(const stratum::SessionLink& link) {
+  if (link.alive.load() != 0) __builtin_trap();  // the reader's last act
   std::lock_guard<std::mutex> guard(mining::G.lock);
   if (mining::G.has_job.load()) {
     const mining::Job& job = mining::G.job;
@@ -78,17 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::abort();
 
   reset_session_state();
-  stratum::N.conn[0].sock = ends[0];
-  stratum::N.conn[0].ssl.reset();
-  stratum::g_slot.store(0);
-  stratum::N.alive.store(1);
+  std::unique_ptr<stratum::Connection> conn = stratum::net_adopt_plain(ends[0]);
+  stratum::SessionLink link{*conn, "fuzz"};
 
   std::thread writer(write_stream, ends[1], data, size);
-  stratum::net_reader_fn({}, "fuzz");
+  stratum::net_reader_fn({}, link);
+  check_session_state(link);
   // Closing the reader's end first lets a writer still sending fail at once.
-  stratum::net_close(0);
+  conn.reset();
   writer.join();
 
-  check_session_state();
   return 0;
 }

@@ -56,6 +56,22 @@ void FoundShareQueue::clear() {
   shares_.clear();
 }
 
+FoundShareQueue::LeftBehind FoundShareQueue::drop_left_behind() {
+  LeftBehind left;
+  std::lock_guard<std::mutex> guard(lock_);
+  for (const FoundShare& share : shares_) {
+    ++left.shares;
+    if (share.block) {
+      ++left.blocks;
+      left.block = share;
+    }
+  }
+  shares_.clear();
+  dropped_total_.fetch_add(left.shares, std::memory_order_relaxed);
+  dropped_blocks_total_.fetch_add(left.blocks, std::memory_order_relaxed);
+  return left;
+}
+
 uint64_t FoundShareQueue::take_dropped(uint64_t* blocks) {
   std::lock_guard<std::mutex> guard(lock_);
   const uint64_t n = dropped_;

@@ -57,9 +57,22 @@ class FoundShareQueue {
   // Session thread: takes the oldest share, waiting at most `wait` for one.
   bool pop(FoundShare* out, std::chrono::milliseconds wait);
 
-  // Drops every queued share without counting it (they belong to a
-  // connection that is gone).
+  // Drops every queued share without counting it (the benchmark's, and
+  // tests').
   void clear();
+
+  // What drop_left_behind dropped.
+  struct LeftBehind {
+    uint64_t shares = 0;
+    uint64_t blocks = 0;  // the block candidates among them
+    FoundShare block;     // the newest of those, when there was one
+  };
+  // Session thread, once a connection has ended: drops every queued share
+  // (each carries that connection's extranonce1 and job, so the next pool
+  // session could only reject it) and counts them in dropped_total and
+  // dropped_blocks_total; take_dropped, which counts what a full queue
+  // dropped, leaves them out.
+  LeftBehind drop_left_behind();
 
   // Shares dropped because the queue was full, since the last call; with
   // `blocks`, the block candidates among them.

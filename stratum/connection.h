@@ -1,56 +1,78 @@
-// One pool connection: everything that belongs to one endpoint slot while it
-// is connected, in one record (the socket, the TLS session, the bytes read
-// ahead, the lock that serialises TLS calls). N holds one per slot
-// (stratum/network.h); stratum/transport.cpp is the only code that uses the
-// fields, apart from tests that look at what a connect or a close left.
+// One pool connection as the code above the transport sees it: send a whole
+// line, read one line, wait for something to read, shut down. Whoever opens
+// a connection owns it (a std::unique_ptr<Connection>): the live session,
+// the side check of the primary and the wizard's connection test each hold
+// their own, and destroying it closes everything it holds. The socket and
+// TLS implementation is stratum/transport.h; tests put a scripted one in its
+// place.
 //
-// Threads: the thread that connects the slot (the session thread, the
-// primary-check thread on slot 0, the wizard's connection test) owns the
-// record until the session starts; then the message reader reads through it
-// while the session thread writes, and only `ssl_lock` orders the two. It
-// is emptied again by whoever tears the connection down, after the reader
-// has finished.
+// Threads: the owner uses it alone until a session starts; then the message
+// reader reads (read_line, wait_readable) while the session thread writes
+// (send_line) and finally calls shutdown() to wake the reader. The owner
+// destroys it only after the reader has finished.
 #pragma once
 
-#include <openssl/types.h>
-
+#include <atomic>
 #include <cstddef>
-#include <memory>
-#include <mutex>
+#include <cstdint>
 
-#include "platform/net.h"
+#include "stratum/network.h"
 
 namespace stratum {
 
-// An SSL session owns its state through SSL_free.
-struct SslFree {
-  void operator()(SSL* ssl) const;
+// Size of the buffer the line reader fills: at most 8191 line bytes and a NUL.
+inline constexpr size_t kLineBufferSize = 8192;
+
+// How a read, write or wait on the connection ended.
+enum class NetEnd {
+  kOk,        // the line was read / every byte went out / something can be read
+  kClosed,    // the peer closed, or the connection failed
+  kTimedOut,  // no line within the time given / no progress for kWriteStallMs
+  kStopped,   // the stop flag was set
 };
-using SslPtr = std::unique_ptr<SSL, SslFree>;
 
-struct Connection {
-  // The connected, non-blocking socket; kNoSocket while the slot is closed
-  // and after a TLS setup on it failed.
-  platform::Socket sock = platform::kNoSocket;
+// One line read into a buffer of kLineBufferSize bytes.
+struct LineRead {
+  int len = -1;        // the line's length without its line feed; -1 unless end is kOk
+  int32_t over = 0;    // 1 when the line was longer than 8191 bytes and was cut
+  NetEnd end = NetEnd::kClosed;
+};
 
-  // The TLS session, null for a plain connection. Set only once the server's
-  // certificate and name were verified; freed (after a close_notify) when the
-  // connection is torn down. Every SSL call on it is made under `ssl_lock`.
-  SslPtr ssl;
-  std::mutex ssl_lock;
+class Connection {
+ public:
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  virtual ~Connection() = default;
 
-  // Bytes received but not yet handed out as a line. Only the slot's current
-  // reader touches them (the handshake on the connecting thread, then the
-  // message reader, which starts after the handshake's last read); a connect
-  // and a close empty them while no reader runs.
-  char read_ahead[16 * 1024];  // one maximal TLS record
-  size_t read_begin = 0;
-  size_t read_end = 0;
+  // Sends the NUL-terminated `text` whole: kOk when every byte went out
+  // (also for an empty text), kTimedOut when the peer took nothing for
+  // kWriteStallMs, kStopped, or kClosed.
+  virtual NetEnd send_line(const char* text, const std::atomic<int32_t>& stop = g_stop) = 0;
 
-  // The first bytes a plain connection received, to recognise a TLS server
-  // that a plain client is talking to. Same owner as the read-ahead.
-  unsigned char first_bytes[8];
-  size_t first_count = 0;
+  // Reads one line, waiting at most `timeout_ms` for it (< 0: no limit). The
+  // line feed is not stored, a carriage return before it is. A line longer
+  // than 8191 bytes is cut to its first 8191, the rest up to its line feed is
+  // dropped. Bytes after the line feed stay for the next read, from
+  // whichever thread.
+  virtual LineRead read_line(char* buf, int timeout_ms = -1, const std::atomic<int32_t>& stop = g_stop) = 0;
+
+  // Waits at most `timeout_ms` (< 0: no limit) until a read would find
+  // something: kOk when data or the end of the stream waits (a read then
+  // returns at least part of a line, or the close), kTimedOut, kStopped, or
+  // kClosed when the wait itself failed. Takes no line: what it had to
+  // receive to know stays read ahead for the next read.
+  virtual NetEnd wait_readable(int timeout_ms, const std::atomic<int32_t>& stop = g_stop) = 0;
+
+  // Shuts the connection down both ways, so a reader waiting in read_line
+  // or wait_readable returns; everything stays allocated until destruction.
+  virtual void shutdown() = 0;
+
+  // Whether the first bytes a plain connection received look like a TLS
+  // record (the server expects TLS), and whether it received anything: for
+  // telling an operator that a plain connection went to a TLS port.
+  virtual bool peer_spoke_tls() const = 0;
+  virtual bool received_anything() const = 0;
 };
 
 }  // namespace stratum

@@ -13,7 +13,7 @@
 #include "stratum/json_reader.h"
 #include "stratum/reply.h"
 #include "stratum/submit.h"
-#include "stratum/transport.h"
+#include "stratum/connection.h"
 #include "vorn_version.h"
 
 namespace stratum {
@@ -47,14 +47,14 @@ enum class Reply { kGot, kClosed, kTimedOut, kStopped, kOversized, kTooManyNotif
 // Reads lines until one is not a notification (a line whose "method" is a
 // string), all within one reply deadline. Returns kGot with that line in buf
 // and, if it parsed, its tree in *root.
-Reply read_reply(int slot, char* buf, JsonTree* root, std::vector<std::string>* kept,
+Reply read_reply(Connection& conn, char* buf, JsonTree* root, std::vector<std::string>* kept,
                  const HandshakeSettings& settings) {
   const int64_t deadline = platform::steady_ms() + settings.reply_timeout_ms;
   size_t notifications = 0;
   for (;;) {
     const int64_t left = deadline - platform::steady_ms();
     if (left <= 0) return Reply::kTimedOut;
-    const LineRead r = net_read_line(slot, buf, static_cast<int>(left), *settings.stop);
+    const LineRead r = conn.read_line(buf, static_cast<int>(left), *settings.stop);
     if (r.end == NetEnd::kTimedOut) return Reply::kTimedOut;
     if (r.end == NetEnd::kStopped) return Reply::kStopped;
     if (r.end != NetEnd::kOk) return Reply::kClosed;
@@ -73,26 +73,26 @@ Reply read_reply(int slot, char* buf, JsonTree* root, std::vector<std::string>* 
 
 // A plain connection to a TLS port: the server answered the subscribe with a
 // TLS record (usually an alert) or closed. Said in place of the raw bytes.
-bool report_tls_server(int slot, const HandshakeSettings& settings) {
-  if (!net_peer_spoke_tls(slot)) return false;
+bool report_tls_server(Connection& conn, const HandshakeSettings& settings) {
+  if (!conn.peer_spoke_tls()) return false;
   std::fprintf(stderr, "subscribe: %s speaks TLS: add --tls (or write the server as stratum+ssl://%s)\n",
                settings.endpoint, settings.endpoint);
   return true;
 }
 
 // Reports a reply that could not be read; true when the handshake goes on.
-bool reply_usable(int slot, Reply r, const char* stage, const HandshakeSettings& settings) {
+bool reply_usable(Connection& conn, Reply r, const char* stage, const HandshakeSettings& settings) {
   switch (r) {
     case Reply::kGot:
       return true;
     case Reply::kStopped:
       return false;
     case Reply::kClosed:
-      if (!report_tls_server(slot, settings))
+      if (!report_tls_server(conn, settings))
         std::fprintf(stderr, "%s: %s closed the connection without a reply\n", stage, settings.endpoint);
       return false;
     case Reply::kTimedOut:
-      if (report_tls_server(slot, settings)) return false;
+      if (report_tls_server(conn, settings)) return false;
       std::fprintf(stderr, "%s: no reply from %s within %d s\n", stage, settings.endpoint,
                    settings.reply_timeout_ms / 1000);
       return false;
@@ -128,25 +128,25 @@ bool take_subscription(const char* line, const JsonValue* root, Subscription* su
 
 // Step 1: mining.configure (with version rolling asked for, BIP 310: before
 // the subscribe), then the subscribe.
-bool send_configure_and_subscribe(int slot, bool configure, const HandshakeSettings& settings) {
+bool send_configure_and_subscribe(Connection& conn, bool configure, const HandshakeSettings& settings) {
   if (configure) {
     char request[200];
     std::snprintf(request, sizeof request,
                   "{\"id\":%d,\"method\":\"mining.configure\",\"params\":[[\"version-rolling\"],"
                   "{\"version-rolling.mask\":\"%08x\",\"version-rolling.min-bit-count\":2}]}\n",
                   kConfigureId, mining::kVersionRollingRequest);
-    if (net_send_line(slot, request, *settings.stop) != NetEnd::kOk) return false;
+    if (conn.send_line(request, *settings.stop) != NetEnd::kOk) return false;
   }
-  return net_send_line(slot, "{\"id\":1,\"method\":\"mining.subscribe\",\"params\":[\"vornminer/" VORN_VERSION "\"]}\n",
+  return conn.send_line("{\"id\":1,\"method\":\"mining.subscribe\",\"params\":[\"vornminer/" VORN_VERSION "\"]}\n",
                        *settings.stop) == NetEnd::kOk;
 }
 
 // Step 2: the configure reply, when one was asked for, and the subscribe
 // reply; the latter's tree in *root (null when it did not parse), its text in line.
-bool read_configure_and_subscribe(int slot, bool configure, char* line, JsonTree* root, Subscription* assigned,
+bool read_configure_and_subscribe(Connection& conn, bool configure, char* line, JsonTree* root, Subscription* assigned,
                                   std::vector<std::string>* kept, const HandshakeSettings& settings) {
-  if (!configure) return reply_usable(slot, read_reply(slot, line, root, kept, settings), "subscribe", settings);
-  if (!reply_usable(slot, read_reply(slot, line, root, kept, settings), "configure", settings)) return false;
+  if (!configure) return reply_usable(conn, read_reply(conn, line, root, kept, settings), "subscribe", settings);
+  if (!reply_usable(conn, read_reply(conn, line, root, kept, settings), "configure", settings)) return false;
   // Replies come in order; a pool that ignored the configure answers the
   // subscribe first (its id tells), and then there is no rolling.
   const bool answered = reply_id(root->get()) != 1;
@@ -158,13 +158,13 @@ bool read_configure_and_subscribe(int slot, bool configure, char* line, JsonTree
     std::fprintf(stderr, "[version] %s does not grant version rolling; mining without it\n", settings.endpoint);
   if (!answered) return true;
   root->reset();
-  return reply_usable(slot, read_reply(slot, line, root, kept, settings), "subscribe", settings);
+  return reply_usable(conn, read_reply(conn, line, root, kept, settings), "subscribe", settings);
 }
 
 // Step 3: mining.authorize and its reply. Both texts are cut to their widths
 // first, then JSON-escaped, so ordinary names and passwords go out exactly as
 // typed.
-bool authorize(int slot, const char* user, const char* password, std::vector<std::string>* kept,
+bool authorize(Connection& conn, const char* user, const char* password, std::vector<std::string>* kept,
                const HandshakeSettings& settings) {
   char user_cut[251], pass_cut[101];
   std::snprintf(user_cut, sizeof user_cut, "%s", user);
@@ -176,11 +176,11 @@ bool authorize(int slot, const char* user, const char* password, std::vector<std
   std::snprintf(request, sizeof request,
                 "{\"id\":2,\"method\":\"mining.authorize\",\"params\":[\"%s\",\"%s\"]}\n", user_json,
                 pass_json);
-  if (net_send_line(slot, request, *settings.stop) != NetEnd::kOk) return false;
+  if (conn.send_line(request, *settings.stop) != NetEnd::kOk) return false;
 
   char line[kLineBufferSize];
   JsonTree root;
-  if (!reply_usable(slot, read_reply(slot, line, &root, kept, settings), "authorize", settings)) return false;
+  if (!reply_usable(conn, read_reply(conn, line, &root, kept, settings), "authorize", settings)) return false;
   const JsonValue* result = jobj(root.get(), "result");
   if (!(result && result->type == J_BOOL && result->b == 1)) {
     std::fprintf(stderr, "authorize rejected: %s\n", line);
@@ -199,40 +199,40 @@ bool authorize(int slot, const char* user, const char* password, std::vector<std
 // Step 4: the requests after the authorize; their replies reach the message
 // reader, which counts only replies to submits, so an error (a pool that
 // does not know the method) changes nothing.
-bool send_extensions(int slot, const HandshakeSettings& settings) {
+bool send_extensions(Connection& conn, const HandshakeSettings& settings) {
   if (g_extensions.suggest_difficulty > 0) {
     const std::string text = "{\"id\":" + std::to_string(kSuggestDifficultyId) +
                              ",\"method\":\"mining.suggest_difficulty\",\"params\":[" +
                              json_number_text(g_extensions.suggest_difficulty) + "]}\n";
-    if (net_send_line(slot, text.c_str(), *settings.stop) != NetEnd::kOk) return false;
+    if (conn.send_line(text.c_str(), *settings.stop) != NetEnd::kOk) return false;
   }
   if (g_extensions.extranonce_subscribe) {
     char text[96];
     std::snprintf(text, sizeof text, "{\"id\":%d,\"method\":\"mining.extranonce.subscribe\",\"params\":[]}\n",
                   kExtranonceSubscribeId);
-    if (net_send_line(slot, text, *settings.stop) != NetEnd::kOk) return false;
+    if (conn.send_line(text, *settings.stop) != NetEnd::kOk) return false;
   }
   return true;
 }
 
 }  // namespace
 
-int do_subscribe_authorize(int slot, const char* user, const char* password,
+int do_subscribe_authorize(Connection& conn, const char* user, const char* password,
                            std::vector<std::string>* kept, Subscription* sub,
                            const HandshakeSettings& settings) {
   const bool configure = g_extensions.version_rolling;
-  if (!send_configure_and_subscribe(slot, configure, settings)) return 0;
+  if (!send_configure_and_subscribe(conn, configure, settings)) return 0;
   char line[kLineBufferSize];
   JsonTree root;
   Subscription assigned;
-  if (!read_configure_and_subscribe(slot, configure, line, &root, &assigned, kept, settings)) return 0;
+  if (!read_configure_and_subscribe(conn, configure, line, &root, &assigned, kept, settings)) return 0;
   if (!root) {
-    if (report_tls_server(slot, settings)) return 0;
+    if (report_tls_server(conn, settings)) return 0;
     std::fprintf(stderr, "subscribe: could not parse response: %s\n", line);
     return 0;
   }
   if (!take_subscription(line, root.get(), &assigned)) return 0;
-  if (!authorize(slot, user, password, kept, settings) || !send_extensions(slot, settings)) return 0;
+  if (!authorize(conn, user, password, kept, settings) || !send_extensions(conn, settings)) return 0;
   if (sub) *sub = assigned;
   return 1;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mining/extranonce.h"
+#include "stratum/connection.h"
 #include "stratum/network.h"
 
 namespace stratum {
@@ -61,13 +62,13 @@ struct HandshakeSettings {
 };
 
 // Configures (when asked), subscribes and authorizes `user` with `password`
-// on `slot`, then sends the extensions' requests. 1 on success
+// on `conn`, then sends the extensions' requests. 1 on success
 // (*sub, when given, then holds what the pool assigned), 0 otherwise, after
 // printing why where there is something to say. Pools may send
 // mining.set_difficulty and mining.notify before they answer a request: such
 // lines are kept, in order, in *kept (or dropped when kept is null) for the
 // message reader to handle first.
-int do_subscribe_authorize(int slot, const char* user, const char* password,
+int do_subscribe_authorize(Connection& conn, const char* user, const char* password,
                            std::vector<std::string>* kept = nullptr, Subscription* sub = nullptr,
                            const HandshakeSettings& settings = {});
 

@@ -4,7 +4,6 @@ namespace stratum {
 
 NetworkRecord N;
 SSL_CTX* g_ssl_ctx = nullptr;
-std::atomic<int32_t> g_slot{0};
 char g_tls_ca_path[400] = "";
 std::atomic<int32_t> g_stop{0};
 PoolTimeouts g_timeouts;

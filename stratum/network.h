@@ -1,5 +1,6 @@
-// The global network record N: the two configured servers and the live
-// connection of each slot, plus the process-wide stop request.
+// The global network record N: the two configured servers, the settings of
+// every connection, and the process-wide stop request. Connections
+// themselves belong to whoever opened them (stratum/connection.h).
 #pragma once
 
 #include <atomic>
@@ -7,8 +8,6 @@
 #include <string>
 
 #include <openssl/types.h>
-
-#include "stratum/connection.h"
 
 namespace stratum {
 
@@ -24,13 +23,6 @@ struct NetworkRecord {
   // line, or the wizard's configuration) before any session thread starts.
   Endpoint ep[2]{};
   int32_t ep_count = 0;
-  // The live connection of each slot: its socket, TLS session and read-ahead
-  // (stratum/connection.h). Owned by whoever connected the slot, released by
-  // whoever tears it down; used through stratum/transport.h.
-  Connection conn[2];
-  // 1 while the live session's connection is up. Set by the session thread,
-  // cleared by the message reader when the connection closes.
-  std::atomic<int32_t> alive{0};
 };
 
 extern NetworkRecord N;
@@ -51,9 +43,6 @@ extern PoolTimeouts g_timeouts;
 
 // The one TLS client context, created on the first TLS connection.
 extern SSL_CTX* g_ssl_ctx;
-// The slot the live session uses: written by the session thread before the
-// reader starts; read by the reader and by share submission.
-extern std::atomic<int32_t> g_slot;
 // PEM CA bundle from --tls-ca; empty means the TLS library's default store.
 extern char g_tls_ca_path[400];
 

@@ -8,12 +8,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <tuple>
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/threads.h"
 
 namespace stratum {
 
@@ -68,10 +67,10 @@ std::shared_ptr<Lookup> join_or_start(const LookupKey& key, std::string* error) 
   const auto it = table.by_key.find(key);
   if (it != table.by_key.end()) return it->second;
   auto lookup = std::make_shared<Lookup>();
-  try {
-    std::thread(run_lookup, key, lookup).detach();
-  } catch (const std::system_error& e) {
-    *error = std::string("cannot start the lookup: ") + e.what();
+  // A lookup of an address literal ends at once, often before its creator
+  // could detach it: the thread is detached from its birth.
+  if (!platform::start_detached([key, lookup] { run_lookup(key, lookup); })) {
+    *error = "cannot start the lookup: no thread";
     return nullptr;
   }
   table.by_key.emplace(key, lookup);

@@ -3,10 +3,13 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "mining/found_share.h"
 #include "mining/hex.h"
@@ -15,10 +18,12 @@
 #include "mining/version_rolling.h"
 #include "mining/workers.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "stratum/connection_policy.h"
 #include "stratum/credentials.h"
 #include "stratum/events.h"
 #include "stratum/handshake.h"
+#include "stratum/job_parser.h"
 #include "stratum/network.h"
 #include "stratum/pool_messages.h"
 #include "stratum/reconnect.h"
@@ -47,14 +52,32 @@ void wait_unless_stopped(int seconds) {
   for (int step = 0; step < seconds * 10 && !g_stop.load(); ++step) platform::sleep_ms(100);
 }
 
-NetEnd write_live(const char* line) { return net_send_line(g_slot.load(), line); }
-
 HandshakeSettings handshake_settings(const std::string& label, const std::atomic<int32_t>* stop) {
   HandshakeSettings s;
   s.endpoint = label.c_str();
   s.reply_timeout_ms = g_timeouts.handshake_s * 1000;
   s.stop = stop;
   return s;
+}
+
+// Shares still queued when a connection has ended were found for its jobs
+// and its extranonce1: no other pool session would accept them. They are
+// dropped and counted, and said, a block candidate among them by name.
+void report_left_behind() {
+  const mining::FoundShareQueue::LeftBehind left = mining::g_found_shares.drop_left_behind();
+  if (left.shares == 0) return;
+  if (left.blocks == 0) {
+    std::fprintf(stderr,
+                 "[warn] %" PRIu64 " share(s) dropped: the connection they were found for ended before they were sent\n",
+                 left.shares);
+    return;
+  }
+  char hex[65];
+  mining::to_hex(left.block.digest, hex);
+  std::fprintf(stderr,
+               "[warn] %" PRIu64 " share(s) dropped: the connection they were found for ended before they were sent; "
+               "%" PRIu64 " of them block candidate(s), the last job=%s nonce=%08x hash=%s\n",
+               left.shares, left.blocks, left.block.job_id, left.block.nonce, hex);
 }
 
 // What every session starts from: the starting share target (the pool's
@@ -75,10 +98,9 @@ void reset_session_state(double difficulty) {
   }
   g_status.share_diff.store(difficulty > 0 ? difficulty : 1.0, std::memory_order_relaxed);
   G.has_job.exchange(0);
-  mining::g_found_shares.clear();
+  report_left_behind();
   g_submits.clear();
   take_reconnect_request();  // one left from the previous connection is void
-  N.alive.exchange(1);
   g_restart_req.exchange(0);
 }
 
@@ -120,9 +142,10 @@ class BlockAnnouncer {
 };
 
 // While the session runs on the secondary, the primary is tried on the side
-// now and then (connect and handshake on its own slot, without touching the
-// live session); once it answers, the session moves back. When to check is
-// the connection policy's call.
+// now and then (connect and handshake on a connection of its own, without
+// touching the live session); once it sends a job there, the session moves
+// back: a primary that takes the handshake and then gives no work is not
+// back. When to check is the connection policy's call.
 class PrimaryCheck {
  public:
   ~PrimaryCheck() { cancel(); }
@@ -137,7 +160,7 @@ class PrimaryCheck {
     thread_ = std::thread([this] { run(); });
   }
 
-  // True once a check found the primary answering.
+  // True once a check found the primary sending work.
   bool primary_back() {
     if (!thread_.joinable() || !done_.load()) return false;
     thread_.join();
@@ -154,12 +177,30 @@ class PrimaryCheck {
  private:
   void run() {
     const std::string label = endpoint_label(N.ep[0]);
-    if (net_connect(0, N.ep[0], stop_)) {
+    if (const std::unique_ptr<Connection> conn = net_connect(N.ep[0], stop_)) {
       const HandshakeSettings settings = handshake_settings(label, &stop_);
-      if (do_subscribe_authorize(0, g_worker, g_password, nullptr, nullptr, settings)) answered_.store(1);
-      net_close(0);
+      std::vector<std::string> kept;
+      if (do_subscribe_authorize(*conn, g_worker, g_password, &kept, nullptr, settings) && sends_work(*conn, kept))
+        answered_.store(1);
     }
     done_.store(1);
+  }
+
+  // Whether a job came with the handshake, or comes within --pool-timeout
+  // after it, on the side connection.
+  bool sends_work(Connection& conn, const std::vector<std::string>& kept) {
+    mining::Job job;
+    for (const std::string& line : kept)
+      if (parse_notify_json(line.data(), static_cast<uint32_t>(line.size()), job)) return true;
+    const int64_t deadline = platform::steady_ms() + g_timeouts.silence_s * 1000LL;
+    char buf[kLineBufferSize];
+    for (;;) {
+      const int64_t left = deadline - platform::steady_ms();
+      if (left <= 0) return false;
+      const LineRead r = conn.read_line(buf, static_cast<int>(left), stop_);
+      if (r.end != NetEnd::kOk) return false;
+      if (!r.over && parse_notify_json(buf, static_cast<uint32_t>(r.len), job)) return true;
+    }
   }
 
   std::thread thread_;
@@ -184,12 +225,28 @@ void report_losses() {
 // prints the statistics line and obeys the control flags, until the
 // connection drops, the pool stops taking our lines, or a stop or restart is
 // requested. `running` follows THREADS changes across sessions.
-SessionEnd supervise(const std::string& label, ConnectionPolicy& policy, mining::WorkerSet& workers,
-                     int& running) {
+SessionEnd supervise(SessionLink& link, ConnectionPolicy& policy, mining::WorkerSet& workers, int& running) {
+  const std::string& label = link.label;
+  const LineWriter write_live = [&link](const char* line) { return link.connection.send_line(line); };
   int64_t mark = platform::now_seconds();
   BlockAnnouncer blocks;
   PrimaryCheck primary;
-  while (N.alive.load()) {
+  bool job = false;
+  uint64_t accepted = G.accepted.load(std::memory_order_relaxed);
+  // What the pool's lines did, for the policy: work is its health signal.
+  auto report_pool_events = [&] {
+    if (!job && G.has_job.load()) {
+      job = true;
+      policy.job_received();
+    }
+    const uint64_t now_accepted = G.accepted.load(std::memory_order_relaxed);
+    if (now_accepted != accepted) {
+      accepted = now_accepted;
+      policy.share_accepted();
+    }
+  };
+  while (link.alive.load()) {
+    report_pool_events();
     if (g_stop.load()) return SessionEnd::kStopped;
     if (g_restart_req.load()) return SessionEnd::kRestart;
     if (reconnect_requested()) return SessionEnd::kReconnect;
@@ -222,7 +279,11 @@ SessionEnd supervise(const std::string& label, ConnectionPolicy& policy, mining:
     if (primary.primary_back()) return SessionEnd::kPrimaryBack;
     if (!primary.busy() && policy.primary_check_due()) primary.start();
   }
-  return g_stop.load() ? SessionEnd::kStopped : SessionEnd::kClosed;
+  report_pool_events();
+  if (g_stop.load()) return SessionEnd::kStopped;
+  // A pool that moves its miners sends client.reconnect and closes (or
+  // resets) the connection at once: the request still holds.
+  return reconnect_requested() ? SessionEnd::kReconnect : SessionEnd::kClosed;
 }
 
 // What a mining run keeps from one session to the next.
@@ -232,9 +293,9 @@ struct RunSettings {
 };
 
 // Mines on the connection `step` opened, whose handshake succeeded, until
-// the session ends; tells the policy how it ended.
-void mine(const PolicyStep& step, const std::string& label, std::vector<std::string> kept, const Subscription& sub,
-          ConnectionPolicy& policy, RunSettings& run) {
+// the session ends; closes it and tells the policy how the session ended.
+void mine(const PolicyStep& step, std::unique_ptr<Connection> conn, const std::string& label,
+          std::vector<std::string> kept, const Subscription& sub, ConnectionPolicy& policy, RunSettings& run) {
   const Endpoint& ep = step.endpoint;
   mining::set_extranonce(sub.extranonce);
   mining::g_version_mask.store(sub.version_mask, std::memory_order_relaxed);
@@ -244,19 +305,21 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
 
   reset_session_state(run.difficulty);
   const uint64_t replies_before = g_submits.answered_total();
-  std::atomic<int32_t> went_silent{0};
-  std::thread reader(net_reader_fn, std::move(kept), label, &went_silent);
+  SessionLink link{*conn, label};
+  std::thread reader(net_reader_fn, std::move(kept), std::ref(link));
   mining::WorkerSet workers = mining::spawn_workers(run.running);
-  SessionEnd end = supervise(label, policy, workers, run.running);
+  SessionEnd end = supervise(link, policy, workers, run.running);
 
-  // Workers first, then the socket (which wakes the reader), then the reader.
+  // Workers first, then the socket (which wakes the reader), then the
+  // reader, then the connection.
   mining::stop_workers(workers);
-  net_shutdown(step.slot);
+  conn->shutdown();
   reader.join();
-  net_close(step.slot);
+  conn.reset();
   const bool had_work = g_status.job_arrived_ms.load(std::memory_order_relaxed) != 0;
   g_status.disconnected();
-  if (end == SessionEnd::kClosed && went_silent.load()) end = SessionEnd::kSilent;
+  if (end != SessionEnd::kStopped) report_left_behind();
+  if (end == SessionEnd::kClosed && link.went_silent.load()) end = SessionEnd::kSilent;
   g_fleet.session_ended(step, label, end, had_work);
   const std::optional<ReconnectRequest> request =
       end == SessionEnd::kReconnect ? take_reconnect_request() : std::nullopt;
@@ -268,51 +331,69 @@ void mine(const PolicyStep& step, const std::string& label, std::vector<std::str
 void attempt(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run) {
   std::string why;
   g_fleet.attempt_started(step);
-  if (!net_connect(step.slot, step.endpoint, g_stop, &why)) {
+  std::unique_ptr<Connection> conn = net_connect(step.endpoint, g_stop, &why);
+  if (!conn) {
     g_fleet.connect_failed(step, why, g_stop.load() != 0);
     return policy.connect_failed(why);
   }
-  g_slot.store(step.slot);
   const std::string label = endpoint_label(step.endpoint);
   std::vector<std::string> kept;
   Subscription sub;
-  if (!do_subscribe_authorize(step.slot, g_worker, g_password, &kept, &sub, handshake_settings(label, &g_stop))) {
+  if (!do_subscribe_authorize(*conn, g_worker, g_password, &kept, &sub, handshake_settings(label, &g_stop))) {
     // A TLS server closes on a plain client, or waits for a ClientHello
     // that never comes: nothing at all came back. Asking it in TLS tells.
-    const bool silent_plain = !step.endpoint.tls && !net_received_anything(step.slot);
-    net_close(step.slot);
+    const bool silent_plain = !step.endpoint.tls && !conn->received_anything();
+    conn.reset();
     g_fleet.handshake_failed(step, g_stop.load() != 0);
     return policy.handshake_failed(silent_plain);
   }
   policy.session_started();
-  mine(step, label, std::move(kept), sub, policy, run);
+  mine(step, std::move(conn), label, std::move(kept), sub, policy, run);
 }
 
 }  // namespace
 
-void net_reader_fn(std::vector<std::string> kept, std::string label, std::atomic<int32_t>* went_silent) {
+void net_reader_fn(std::vector<std::string> kept, SessionLink& link) {
   for (const std::string& line : kept) handle_pool_line(line.c_str(), static_cast<int>(line.size()), 0);
-  const int slot = g_slot.load();
+  const int silence_ms = g_timeouts.silence_s * 1000;
+  // Until the first job the watchdog counts from the session's start, and
+  // no other line moves it: a pool that sends only difficulty lines or pings
+  // gives the miner nothing to do.
+  const int64_t no_job_deadline = platform::steady_ms() + silence_ms;
   char buf[kLineBufferSize];
   for (;;) {
-    const LineRead r = net_read_line(slot, buf, g_timeouts.silence_s * 1000);
+    const bool has_job = G.has_job.load() != 0;
+    int timeout_ms = silence_ms;
+    if (!has_job) {
+      const int64_t left = no_job_deadline - platform::steady_ms();
+      timeout_ms = left > 0 ? static_cast<int>(left) : 0;
+    }
+    const LineRead r = link.connection.read_line(buf, timeout_ms);
     if (r.end == NetEnd::kTimedOut) {
       // A pool that stays connected but sends nothing has lost the miner:
       // its job is stale by now.
-      std::fprintf(stderr, "[pool] no line from %s for %d s; reconnecting\n", label.c_str(),
-                   g_timeouts.silence_s);
-      if (went_silent) went_silent->store(1);
+      if (has_job)
+        std::fprintf(stderr, "[pool] no line from %s for %d s; reconnecting\n", link.label.c_str(),
+                     g_timeouts.silence_s);
+      else
+        std::fprintf(stderr, "[pool] no job from %s for %d s; reconnecting\n", link.label.c_str(),
+                     g_timeouts.silence_s);
+      link.went_silent.store(1);
       break;
     }
     if (r.end != NetEnd::kOk) break;
     handle_pool_line(buf, r.len, r.over);
   }
-  N.alive.exchange(0);
+  link.alive.exchange(0);
 }
 
 void run_session(int threads, double difficulty) {
   RunSettings run{threads, difficulty};
-  ConnectionPolicy policy(N.ep, N.ep_count, g_timeouts.primary_check_s, g_stop, platform::steady_ms);
+  ConnectionPolicy::Trace trace;
+  if (platform::env_value(kDebugPolicyVariable))
+    trace = [](const PolicyTransition& t) { std::fprintf(stderr, "[policy] %s\n", describe(t).c_str()); };
+  ConnectionPolicy policy(N.ep, N.ep_count, g_timeouts.primary_check_s, g_stop, platform::steady_ms,
+                          std::move(trace));
   for (;;) {
     const PolicyStep step = policy.next();
     std::fputs(step.message.c_str(), stderr);

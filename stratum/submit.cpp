@@ -6,7 +6,6 @@
 
 #include "platform/clock.h"
 #include "stratum/credentials.h"
-#include "stratum/network.h"
 #include "stratum/status.h"
 #include "stratum/submit_ledger.h"
 
@@ -83,13 +82,13 @@ std::string submit_line(const mining::FoundShare& share, int64_t id) {
   return line;
 }
 
-NetEnd submit_found(const mining::FoundShare& share, LineWriter write_line) {
+NetEnd submit_found(const mining::FoundShare& share, const LineWriter& write_line) {
   const int64_t id = g_submits.next_id();
   const std::string line = submit_line(share, id);
   // Recorded before the write: the reply can arrive on the reader thread
   // before write_line returns.
   g_submits.sent({id, share.job_id, share.nonce, platform::steady_ms(),
-                 g_status.share_diff.load(std::memory_order_relaxed), g_slot.load()});
+                 g_status.share_diff.load(std::memory_order_relaxed), g_status.slot.load(std::memory_order_relaxed)});
   return write_line(line.c_str());
 }
 

@@ -3,15 +3,16 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "mining/found_share.h"
-#include "stratum/transport.h"
+#include "stratum/connection.h"
 
 namespace stratum {
 
 // Sends one complete line on the live connection.
-using LineWriter = NetEnd (*)(const char* line);
+using LineWriter = std::function<NetEnd(const char* line)>;
 
 // The mining.submit line for a share, with request id `id`.
 std::string submit_line(const mining::FoundShare& share, int64_t id);
@@ -20,7 +21,7 @@ std::string submit_line(const mining::FoundShare& share, int64_t id);
 // g_submits, and writes its line with write_line. Returns how the write
 // ended. Session thread only: it is the only writer of the live connection
 // (the handshake's writes end before the session starts).
-NetEnd submit_found(const mining::FoundShare& share, LineWriter write_line);
+NetEnd submit_found(const mining::FoundShare& share, const LineWriter& write_line);
 
 // Writes text as the inside of a JSON string (quote, backslash and control
 // characters escaped) into out (size bytes, always terminated). Ordinary

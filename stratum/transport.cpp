@@ -1,5 +1,5 @@
-// Plain and TLS transport for the Stratum connection of each endpoint slot,
-// each slot's state one Connection record in N (stratum/connection.h).
+// Plain and TLS transport for a Stratum connection: SocketConnection, the
+// Connection (stratum/connection.h) over a socket of its own.
 //
 // Every connected socket is non-blocking: a read or write that cannot go on
 // at once returns, and the waiting is done by poll() in steps of at most a
@@ -9,10 +9,10 @@
 //
 // TLS sharing: the message reader reads a session while the session thread
 // writes submissions to it, and OpenSSL forbids two threads inside one SSL at
-// once. Each slot's SSL is therefore used only under that slot's mutex; on
+// once. Each connection's SSL is therefore used only under its own mutex; on
 // the non-blocking socket SSL_read/SSL_write return WANT_READ/WANT_WRITE at
 // once instead of sleeping with the lock held, and the poll() happens outside
-// the lock: an idle reader never keeps a writer out, and net_shutdown
+// the lock: an idle reader never keeps a writer out, and shutdown()
 // (shutdown(2) makes the socket readable at end of stream) still wakes the
 // reader.
 //
@@ -32,22 +32,25 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/net.h"
 #include "platform/tls_roots.h"
-#include "stratum/connection.h"
 #include "stratum/network.h"
 #include "stratum/resolver.h"
 
 namespace stratum {
 
-void SslFree::operator()(SSL* ssl) const { SSL_free(ssl); }
-
 namespace {
 
-constexpr int kSlots = 2;
+// An SSL session owns its state through SSL_free.
+struct SslFree {
+  void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+using SslPtr = std::unique_ptr<SSL, SslFree>;
+
 constexpr size_t kMaxLine = kLineBufferSize - 1;
 
 // The longest single wait. The stop flag and the deadline are looked at
@@ -59,14 +62,6 @@ constexpr int kWaitStepMs = 1000;
 // How long a name lookup may take: as long as one address may take to
 // answer a connect.
 constexpr int kLookupTimeoutMs = platform::ConnectWait{}.steps * platform::ConnectWait{}.step_ms;
-
-bool valid_slot(int slot) { return slot >= 0 && slot < kSlots; }
-
-void reset_read_ahead(Connection& c) {
-  c.read_begin = 0;
-  c.read_end = 0;
-  c.first_count = 0;
-}
 
 // OpenSSL's socket BIO keeps a socket as an int on every system, and on
 // Windows turns that int back into a SOCKET for each call. A SOCKET is a
@@ -106,12 +101,6 @@ bool ensure_ssl_ctx() {
   return true;
 }
 
-int fail_tls(Connection& c) {
-  platform::close_socket(c.sock);
-  c.sock = platform::kNoSocket;
-  return 0;
-}
-
 bool retryable(int error, int sys_errno) {
   return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ||
          (error == SSL_ERROR_SYSCALL && sys_errno == EINTR);
@@ -120,8 +109,8 @@ bool retryable(int error, int sys_errno) {
 // One SSL_read or SSL_write under the connection's lock, with its error
 // classified before anyone else touches the session.
 template <typename Call>
-int locked_ssl_call(Connection& c, SSL* ssl, Call call, int* error, int* sys_errno) {
-  std::lock_guard<std::mutex> guard(c.ssl_lock);
+int locked_ssl_call(std::mutex& lock, SSL* ssl, Call call, int* error, int* sys_errno) {
+  std::lock_guard<std::mutex> guard(lock);
   ERR_clear_error();
   errno = 0;
   int r = call();
@@ -157,54 +146,6 @@ class Waiter {
 
 int64_t deadline_after(int timeout_ms) { return timeout_ms < 0 ? -1 : platform::steady_ms() + timeout_ms; }
 
-// One write of part of [data, data+size): the byte count, platform::kWouldBlock
-// when nothing could be sent now, or -1 on failure.
-long write_some(Connection& c, const char* data, size_t size) {
-  SSL* ssl = c.ssl.get();
-  if (ssl == nullptr) return platform::send_some(c.sock, data, size);
-  const int n = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-  int error = 0;
-  int sys_errno = 0;
-  const int r = locked_ssl_call(c, ssl, [&] { return SSL_write(ssl, data, n); }, &error, &sys_errno);
-  if (r > 0) return r;
-  // A renegotiation may make a write wait for readability; a poll for
-  // writability then returns at once and the next try finds out.
-  return retryable(error, sys_errno) ? platform::kWouldBlock : -1;
-}
-
-// Refills the connection's read-ahead. kOk with bytes in it, or why not.
-NetEnd fill_read_ahead(Connection& c, const Waiter& waiter) {
-  c.read_begin = 0;
-  c.read_end = 0;
-  for (;;) {
-    SSL* ssl = c.ssl.get();
-    long n;
-    bool want_write = false;
-    if (ssl == nullptr) {
-      n = platform::recv_some(c.sock, c.read_ahead, sizeof(c.read_ahead));
-      if (n == 0 || n == -1) return NetEnd::kClosed;
-      for (long i = 0; i < n && c.first_count < sizeof c.first_bytes; ++i)
-        c.first_bytes[c.first_count++] = static_cast<unsigned char>(c.read_ahead[i]);
-    } else {
-      int error = 0;
-      int sys_errno = 0;
-      const int r = locked_ssl_call(
-          c, ssl, [&] { return SSL_read(ssl, c.read_ahead, static_cast<int>(sizeof(c.read_ahead))); }, &error,
-          &sys_errno);
-      // close_notify, a reset and shutdown(2) all end the stream.
-      if (r <= 0 && !retryable(error, sys_errno)) return NetEnd::kClosed;
-      n = r > 0 ? r : platform::kWouldBlock;
-      want_write = error == SSL_ERROR_WANT_WRITE;
-    }
-    if (n > 0) {
-      c.read_end = static_cast<size_t>(n);
-      return NetEnd::kOk;
-    }
-    const NetEnd waited = waiter.step(c.sock, want_write);
-    if (waited != NetEnd::kOk) return waited;
-  }
-}
-
 enum class Handshake { kDone, kFailed, kTimedOut, kStopped };
 
 // The whole client handshake must be done within `timeout_ms`: a server that
@@ -233,9 +174,7 @@ Handshake run_tls_handshake(SSL* ssl, platform::Socket sock, const std::atomic<i
   }
 }
 
-}  // namespace
 
-namespace {
 
 // Why a TLS handshake that OpenSSL gave up on failed, in words an operator
 // can act on. `error` is the first queued error, `verify` the session's
@@ -262,33 +201,212 @@ std::string tls_failure(unsigned long error, long verify) {
   return std::string("TLS handshake failed: ") + reason;
 }
 
-}  // namespace
 
-bool net_peer_spoke_tls(int slot) {
-  if (!valid_slot(slot) || N.conn[slot].ssl != nullptr) return false;
-  const Connection& c = N.conn[slot];
-  // A TLS record begins with its content type (alert 21 or handshake 22) and
-  // the protocol's major version 3.
-  return c.first_count >= 2 && (c.first_bytes[0] == 21 || c.first_bytes[0] == 22) && c.first_bytes[1] == 3;
-}
-
-bool net_received_anything(int slot) { return valid_slot(slot) && N.conn[slot].first_count > 0; }
-
-namespace {
 
 void set_reason(std::string* why, std::string text) {
   if (why) *why = std::move(text);
 }
 
+// A connection over a socket of its own, plain or TLS.
+class SocketConnection final : public Connection {
+ public:
+  // Takes over `sock`, a connected non-blocking socket, and `ssl`, a
+  // verified session on it (null for a plain connection).
+  SocketConnection(platform::Socket sock, SslPtr ssl) : sock_(sock), ssl_(std::move(ssl)) {}
+
+  ~SocketConnection() override {
+    {
+      std::lock_guard<std::mutex> guard(ssl_lock_);
+      if (ssl_ != nullptr) {
+        // Best effort close_notify: the socket may already be shut down.
+        SSL_shutdown(ssl_.get());
+        ssl_.reset();
+        ERR_clear_error();
+      }
+    }
+    platform::close_socket(sock_);
+  }
+
+  NetEnd send_line(const char* text, const std::atomic<int32_t>& stop) override {
+    const size_t length = std::strlen(text);
+    size_t sent = 0;
+    // The deadline moves with every byte that goes out: a slow pool is fine,
+    // one that takes nothing at all for kWriteStallMs is not.
+    Waiter waiter(stop, deadline_after(kWriteStallMs));
+    while (sent < length) {
+      const long n = write_some(text + sent, length - sent);
+      if (n > 0) {
+        sent += static_cast<size_t>(n);
+        waiter = Waiter(stop, deadline_after(kWriteStallMs));
+        continue;
+      }
+      if (n != platform::kWouldBlock) return NetEnd::kClosed;
+      const NetEnd waited = waiter.step(sock_, true);
+      if (waited != NetEnd::kOk) return waited;
+    }
+    return NetEnd::kOk;
+  }
+
+  LineRead read_line(char* buf, int timeout_ms, const std::atomic<int32_t>& stop) override {
+    LineRead out;
+    const Waiter waiter(stop, deadline_after(timeout_ms));
+    size_t stored = 0;
+    for (;;) {
+      if (read_begin_ == read_end_) {
+        const NetEnd filled = fill_read_ahead(waiter);
+        if (filled != NetEnd::kOk) {
+          out.end = filled;
+          return out;
+        }
+      }
+      const char* start = read_ahead_ + read_begin_;
+      const size_t available = read_end_ - read_begin_;
+      const char* lf = static_cast<const char*>(std::memchr(start, '\n', available));
+      const size_t chunk = lf != nullptr ? static_cast<size_t>(lf - start) : available;
+      const size_t room = kMaxLine - stored;
+      const size_t kept = chunk < room ? chunk : room;
+      std::memcpy(buf + stored, start, kept);
+      stored += kept;
+      if (chunk > kept) out.over = 1;  // the rest of an overlong line is dropped
+      read_begin_ += lf != nullptr ? chunk + 1 : chunk;
+      if (lf != nullptr) {
+        buf[stored] = '\0';
+        out.len = static_cast<int>(stored);
+        out.end = NetEnd::kOk;
+        return out;
+      }
+    }
+  }
+
+  NetEnd wait_readable(int timeout_ms, const std::atomic<int32_t>& stop) override {
+    const int64_t deadline_ms = deadline_after(timeout_ms);
+    for (;;) {
+      if (read_begin_ != read_end_) return NetEnd::kOk;
+      if (ssl_ != nullptr) {
+        // The socket may show records that hold no data (a TLS 1.3 session
+        // ticket) and the session may hold data the socket no longer shows:
+        // only a read tells. What it gets stays read ahead.
+        bool want_write = false;
+        if (read_some(&want_write) != platform::kWouldBlock) return NetEnd::kOk;
+      }
+      if (stop.load(std::memory_order_relaxed)) return NetEnd::kStopped;
+      int wait_ms = kWaitStepMs;
+      if (deadline_ms >= 0) {
+        const int64_t left = deadline_ms - platform::steady_ms();
+        if (left <= 0) return NetEnd::kTimedOut;
+        if (left < wait_ms) wait_ms = static_cast<int>(left);
+      }
+      const int ready = platform::wait_readable(sock_, wait_ms);
+      if (ready < 0) return NetEnd::kClosed;
+      if (ready > 0 && ssl_ == nullptr) return NetEnd::kOk;
+    }
+  }
+
+  void shutdown() override { platform::shutdown_both(sock_); }
+
+  bool peer_spoke_tls() const override {
+    // A TLS record begins with its content type (alert 21 or handshake 22)
+    // and the protocol's major version 3.
+    return ssl_ == nullptr && first_count_ >= 2 && (first_bytes_[0] == 21 || first_bytes_[0] == 22) &&
+           first_bytes_[1] == 3;
+  }
+
+  bool received_anything() const override { return first_count_ > 0; }
+
+ private:
+  // One write of part of [data, data+size): the byte count,
+  // platform::kWouldBlock when nothing could be sent now, or -1 on failure.
+  long write_some(const char* data, size_t size) {
+    SSL* ssl = ssl_.get();
+    if (ssl == nullptr) return platform::send_some(sock_, data, size);
+    const int n = size > INT_MAX ? INT_MAX : static_cast<int>(size);
+    int error = 0;
+    int sys_errno = 0;
+    const int r = locked_ssl_call(ssl_lock_, ssl, [&] { return SSL_write(ssl, data, n); }, &error, &sys_errno);
+    if (r > 0) return r;
+    // A renegotiation may make a write wait for readability; a poll for
+    // writability then returns at once and the next try finds out.
+    return retryable(error, sys_errno) ? platform::kWouldBlock : -1;
+  }
+
+  // One read into the empty read-ahead: the byte count (kept there), 0 or
+  // -1 when the stream ended or failed, platform::kWouldBlock when nothing
+  // came now (*want_write: a TLS session that must write first).
+  long read_some(bool* want_write) {
+    read_begin_ = 0;
+    read_end_ = 0;
+    SSL* ssl = ssl_.get();
+    long n;
+    if (ssl == nullptr) {
+      n = platform::recv_some(sock_, read_ahead_, sizeof(read_ahead_));
+      for (long i = 0; i < n && first_count_ < sizeof first_bytes_; ++i)
+        first_bytes_[first_count_++] = static_cast<unsigned char>(read_ahead_[i]);
+    } else {
+      int error = 0;
+      int sys_errno = 0;
+      const int r = locked_ssl_call(
+          ssl_lock_, ssl, [&] { return SSL_read(ssl, read_ahead_, static_cast<int>(sizeof(read_ahead_))); },
+          &error, &sys_errno);
+      // close_notify, a reset and shutdown(2) all end the stream.
+      n = r > 0 ? r : retryable(error, sys_errno) ? platform::kWouldBlock : -1;
+      *want_write = error == SSL_ERROR_WANT_WRITE;
+    }
+    if (n > 0) read_end_ = static_cast<size_t>(n);
+    return n;
+  }
+
+  // Refills the read-ahead. kOk with bytes in it, or why not.
+  NetEnd fill_read_ahead(const Waiter& waiter) {
+    for (;;) {
+      bool want_write = false;
+      const long n = read_some(&want_write);
+      if (n > 0) return NetEnd::kOk;
+      if (n != platform::kWouldBlock) return NetEnd::kClosed;
+      const NetEnd waited = waiter.step(sock_, want_write);
+      if (waited != NetEnd::kOk) return waited;
+    }
+  }
+
+  // The connected, non-blocking socket, closed on destruction.
+  const platform::Socket sock_;
+
+  // The TLS session, null for a plain connection; set only once the
+  // server's certificate and name were verified. Every SSL call on it is
+  // made under ssl_lock_.
+  SslPtr ssl_;
+  std::mutex ssl_lock_;
+
+  // Bytes received but not yet handed out as a line. Only the current reader
+  // touches them (the handshake on the connecting thread, then the message
+  // reader, which starts after the handshake's last read).
+  char read_ahead_[16 * 1024];  // one maximal TLS record
+  size_t read_begin_ = 0;
+  size_t read_end_ = 0;
+
+  // The first bytes a plain connection received, to recognise a TLS server
+  // that a plain client is talking to. Same owner as the read-ahead.
+  unsigned char first_bytes_[8];
+  size_t first_count_ = 0;
+};
+
 }  // namespace
 
-int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop, std::string* why) {
-  if (!valid_slot(slot)) return 0;
-  Connection& c = N.conn[slot];
-  if (!ensure_ssl_ctx()) return fail_tls(c);
+std::unique_ptr<Connection> net_adopt_plain(platform::Socket sock) {
+  return std::make_unique<SocketConnection>(sock, nullptr);
+}
+
+std::unique_ptr<Connection> net_start_tls(platform::Socket sock, const char* host,
+                                          const std::atomic<int32_t>& stop, std::string* why) {
+  // Closes the socket on every way out that does not hand it to a connection.
+  struct Owned {
+    platform::Socket s;
+    ~Owned() { platform::close_socket(s); }
+    platform::Socket release() { return std::exchange(s, platform::kNoSocket); }
+  } owned{sock};
+  if (!ensure_ssl_ctx()) return nullptr;
   // Owned until it is verified and handed to the connection; every other way out frees it.
   SslPtr ssl(SSL_new(g_ssl_ctx));
-  if (!ssl || !attach_socket(ssl.get(), c.sock)) return fail_tls(c);
+  if (!ssl || !attach_socket(ssl.get(), sock)) return nullptr;
 
   // An address is checked against the certificate's IP entries and sent no
   // server name (SNI carries host names only); a name is sent and checked,
@@ -303,16 +421,16 @@ int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop, 
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   }
   // Without the expected identity any certificate of the chain would pass.
-  if (!expected_set) return fail_tls(c);
+  if (!expected_set) return nullptr;
 
   // The reader and the writer later share the session (see the top of this
   // file), which needs SSL calls that never sleep; the handshake runs on the
   // non-blocking socket too, so a server that accepts TCP and then stays
   // silent cannot hold the miner: the wait is bounded by --handshake-timeout
   // and a stop request ends it.
-  if (!platform::set_blocking(c.sock, false)) return fail_tls(c);
+  if (!platform::set_blocking(sock, false)) return nullptr;
   const int timeout_s = g_timeouts.handshake_s;
-  switch (run_tls_handshake(ssl.get(), c.sock, stop, timeout_s * 1000)) {
+  switch (run_tls_handshake(ssl.get(), sock, stop, timeout_s * 1000)) {
     case Handshake::kDone:
       break;
     case Handshake::kFailed: {
@@ -321,15 +439,15 @@ int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop, 
       ERR_error_string_n(error, reason, sizeof(reason));
       std::fprintf(stderr, "tls: handshake to %s failed: %s\n", host, reason);
       set_reason(why, tls_failure(error, SSL_get_verify_result(ssl.get())));
-      return fail_tls(c);
+      return nullptr;
     }
     case Handshake::kTimedOut:
       std::fprintf(stderr, "tls: handshake to %s failed: no answer within %d s\n", host, timeout_s);
       set_reason(why, "no TLS answer within " + std::to_string(timeout_s) +
                           " s (if this server does not speak TLS, remove --tls)");
-      return fail_tls(c);
+      return nullptr;
     case Handshake::kStopped:
-      return fail_tls(c);
+      return nullptr;
   }
   if (SSL_get_verify_result(ssl.get()) != X509_V_OK) {
     std::fprintf(stderr,
@@ -338,13 +456,11 @@ int net_start_tls(int slot, const char* host, const std::atomic<int32_t>& stop, 
                  host);
     set_reason(why, tls_failure(0, SSL_get_verify_result(ssl.get())));
     SSL_shutdown(ssl.get());
-    return fail_tls(c);
+    return nullptr;
   }
   std::fprintf(stderr, "tls: connection to %s verified OK (%s)\n", host, SSL_get_version(ssl.get()));
-  c.ssl = std::move(ssl);
-  return 1;
+  return std::make_unique<SocketConnection>(owned.release(), std::move(ssl));
 }
-
 bool net_server_speaks_tls(const Endpoint& ep, const std::atomic<int32_t>& stop) {
   platform::ignore_sigpipe();
   // Its own context: the pool context's verification settings must not change.
@@ -377,10 +493,7 @@ std::string speaks_tls_reason(const std::string& label) {
   return "this server speaks TLS: add --tls (or write the server as stratum+ssl://" + label + ")";
 }
 
-int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop, std::string* why) {
-  if (!valid_slot(slot)) return 0;
-  Connection& c = N.conn[slot];
-  reset_read_ahead(c);
+std::unique_ptr<Connection> net_connect(const Endpoint& ep, const std::atomic<int32_t>& stop, std::string* why) {
   platform::Socket s = platform::kNoSocket;
   {
     std::string resolver_error;
@@ -388,117 +501,39 @@ int net_connect(int slot, const Endpoint& ep, const std::atomic<int32_t>& stop, 
     const LookupEnd looked_up = resolve_within(ep.host, ep.port, stop, kLookupTimeoutMs, &addresses, &resolver_error);
     if (looked_up == LookupEnd::kStopped) {
       set_reason(why, "stopped");
-      return 0;
+      return nullptr;
     }
     if (looked_up != LookupEnd::kResolved) {
       set_reason(why, "cannot resolve the name (" + resolver_error + ")");
-      return 0;
+      return nullptr;
     }
     const platform::ConnectWait wait;
     platform::ConnectFailure failure;
     const platform::ConnectResult r = platform::connect_any(addresses, stop, &s, wait, &failure);
     if (r == platform::ConnectResult::kStopped) {
       set_reason(why, "stopped");
-      return 0;
+      return nullptr;
     }
     if (r != platform::ConnectResult::kConnected) {
       set_reason(why, platform::describe(failure, wait.steps * wait.step_ms));
-      return 0;
+      return nullptr;
     }
   }
   platform::enable_keepalive(s);
   if (!platform::set_blocking(s, false)) {
     platform::close_socket(s);
-    return 0;
+    return nullptr;
   }
-  c.sock = s;
-  if (ep.tls == 0) return 1;
-  return net_start_tls(slot, ep.host, stop, why);
+  if (ep.tls == 0) return net_adopt_plain(s);
+  return net_start_tls(s, ep.host, stop, why);
 }
 
-NetEnd net_send_line(int slot, const char* text, const std::atomic<int32_t>& stop) {
-  if (!valid_slot(slot)) return NetEnd::kClosed;
-  Connection& c = N.conn[slot];
-  const size_t length = std::strlen(text);
-  size_t sent = 0;
-  // The deadline moves with every byte that goes out: a slow pool is fine,
-  // one that takes nothing at all for kWriteStallMs is not.
-  Waiter waiter(stop, deadline_after(kWriteStallMs));
-  while (sent < length) {
-    const long n = write_some(c, text + sent, length - sent);
-    if (n > 0) {
-      sent += static_cast<size_t>(n);
-      waiter = Waiter(stop, deadline_after(kWriteStallMs));
-      continue;
-    }
-    if (n != platform::kWouldBlock) return NetEnd::kClosed;
-    const NetEnd waited = waiter.step(c.sock, true);
-    if (waited != NetEnd::kOk) return waited;
-  }
-  return NetEnd::kOk;
-}
+int net_write(Connection& conn, const char* text) { return conn.send_line(text) == NetEnd::kOk ? 1 : 0; }
 
-int net_write(int slot, const char* text) { return net_send_line(slot, text) == NetEnd::kOk ? 1 : 0; }
-
-LineRead net_read_line(int slot, char* buf, int timeout_ms, const std::atomic<int32_t>& stop) {
-  LineRead out;
-  if (!valid_slot(slot)) return out;
-  const Waiter waiter(stop, deadline_after(timeout_ms));
-  Connection& c = N.conn[slot];
-  size_t stored = 0;
-  for (;;) {
-    if (c.read_begin == c.read_end) {
-      const NetEnd filled = fill_read_ahead(c, waiter);
-      if (filled != NetEnd::kOk) {
-        out.end = filled;
-        return out;
-      }
-    }
-    const char* start = c.read_ahead + c.read_begin;
-    const size_t available = c.read_end - c.read_begin;
-    const char* lf = static_cast<const char*>(std::memchr(start, '\n', available));
-    const size_t chunk = lf != nullptr ? static_cast<size_t>(lf - start) : available;
-    const size_t room = kMaxLine - stored;
-    const size_t kept = chunk < room ? chunk : room;
-    std::memcpy(buf + stored, start, kept);
-    stored += kept;
-    if (chunk > kept) out.over = 1;  // the rest of an overlong line is dropped
-    c.read_begin += lf != nullptr ? chunk + 1 : chunk;
-    if (lf != nullptr) {
-      buf[stored] = '\0';
-      out.len = static_cast<int>(stored);
-      out.end = NetEnd::kOk;
-      return out;
-    }
-  }
-}
-
-int net_readline(int slot, char* buf, int32_t& over) {
-  const LineRead r = net_read_line(slot, buf);
+int net_readline(Connection& conn, char* buf, int32_t& over) {
+  const LineRead r = conn.read_line(buf);
   over = r.over;
   return r.end == NetEnd::kOk ? r.len : -1;
-}
-
-void net_shutdown(int slot) {
-  if (!valid_slot(slot)) return;
-  platform::shutdown_both(N.conn[slot].sock);
-}
-
-void net_close(int slot) {
-  if (!valid_slot(slot)) return;
-  Connection& c = N.conn[slot];
-  {
-    std::lock_guard<std::mutex> guard(c.ssl_lock);
-    if (c.ssl != nullptr) {
-      // Best effort close_notify: the socket may already be shut down.
-      SSL_shutdown(c.ssl.get());
-      c.ssl.reset();
-      ERR_clear_error();
-    }
-  }
-  platform::close_socket(c.sock);
-  c.sock = platform::kNoSocket;
-  reset_read_ahead(c);
 }
 
 }  // namespace stratum

@@ -7,7 +7,7 @@ import re
 import time
 import unittest
 
-from e2e import WORKER, E2ETestCase
+from e2e import WINDOWS, WORKER, E2ETestCase
 
 import certs  # noqa: E402  (tests/pool is on the path once e2e is imported)
 from test_api import SERVING, get, samples
@@ -93,7 +93,7 @@ class ClientReconnect(ExtensionCase):
         miner = self.mine(pool, threads=1)
         self.assertLine(miner, r"^connected to ")
         pool.send_client_reconnect([])
-        self.assertLine(miner, r"^\[pool\] 127\.0\.0\.1:%d asked to reconnect: connecting to 127\.0\.0\.1:%d in 0 s$"
+        self.assertLine(miner, r"^\[pool\] 127\.0\.0\.1:%d asked to reconnect: connecting to 127\.0\.0\.1:%d in 1 s$"
                         % (pool.port, pool.port))
         self.assertTrue(pool.wait_for(lambda: pool.stats.connections >= 2, 10))
         self.assertEventually(lambda: any(s.conn == 2 for s in pool.shares()), "shares after it", timeout=30)
@@ -129,6 +129,21 @@ class ClientReconnect(ExtensionCase):
         self.assertSharesClean(first, require=False)  # a slow build may find none there in time
         self.assertSharesClean(target)
 
+    def test_sessions_ended_by_a_reconnect_and_a_close_each_end_cleanly(self):
+        # The pool asks for a reconnect after each session's first share and
+        # closes at once, so the message reader ends on its own while the
+        # session thread takes the request. The Windows build's threads
+        # library is where ending a session this way has gone wrong.
+        sessions = 50 if WINDOWS else 8
+        pool = self.pool(job_interval=None, difficulty=0.0002, reconnect_after_shares=1)
+        miner = self.mine(pool, threads=1)
+        self.assertEventually(lambda: pool.stats.reconnects_sent >= sessions, f"{sessions} sessions ended by the pool",
+                              timeout=10 + sessions * 4)
+        miner.send("STOP")
+        self.assertStops(miner, timeout=15)
+        self.assertEqual([line for line in miner.lines() if "terminate" in line or "what()" in line], [])
+        self.assertSharesClean(pool)
+
     def test_stop_ends_the_wait(self):
         pool = self.pool(job_interval=None)
         miner = self.mine(pool, threads=1)
@@ -146,7 +161,7 @@ class ClientReconnect(ExtensionCase):
                            "--worker", WORKER, "--threads", "1")
         self.assertLine(miner, r"^connected to localhost:%d, worker=\S+ \(TLS\)$" % pool.port)
         pool.send_client_reconnect(["127.0.0.1", pool.port, 0])
-        self.assertLine(miner, r"asked to reconnect: connecting to 127\.0\.0\.1:%d \(TLS\) in 0 s$" % pool.port)
+        self.assertLine(miner, r"asked to reconnect: connecting to 127\.0\.0\.1:%d \(TLS\) in 1 s$" % pool.port)
         self.assertLine(miner, r"^\[pool\] 127\.0\.0\.1:%d: certificate not accepted: .*; back to the configured "
                                r"servers$" % pool.port, timeout=15)
         self.assertLine(miner, r"^connected to localhost:%d, worker=\S+ \(TLS\)$" % pool.port, timeout=15,

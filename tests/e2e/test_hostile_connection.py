@@ -8,6 +8,7 @@ import unittest
 
 from e2e import WORKER
 from hostile import CONNECTED, HostileCase
+from test_api import SERVING, get, samples
 
 
 class StalledPool(HostileCase):
@@ -20,6 +21,23 @@ class StalledPool(HostileCase):
                                r"reconnecting$" % pool.port, timeout=60)
         self.assertLine(miner, r"^disconnected; reconnecting\.\.\.$", timeout=5)
         self.assertTrue(pool.wait_for(lambda: pool.stats.connections >= 2, 15), "a new connection")
+        self.assertStopsFast(miner)
+
+    def test_shares_left_queued_by_the_stalled_connection_are_dropped_counted_and_said(self):
+        """On a network easier than the share target every share is a block
+        candidate; those queued when the connection ends are said, by name."""
+        pool = self.pool(job_interval=None, difficulty=0.000001, stop_reading="after_first_job", nbits="207fffff")
+        miner = self.mine(pool, "--api", "127.0.0.1:0", threads=2)
+        api = int(self.assertLine(miner, SERVING).group(1))
+        self.assertLine(miner, r"took no data for 10 s", timeout=60)
+        left = self.assertLine(miner, r"^\[warn\] (\d+) share\(s\) dropped: the connection they were found for ended "
+                                      r"before they were sent; (\d+) of them block candidate\(s\), the last "
+                                      r"job=\S+ nonce=[0-9a-f]{8} hash=[0-9a-f]{64}$", timeout=5)
+        self.assertGreater(int(left.group(1)), 0)
+        self.assertEqual(left.group(1), left.group(2))
+        metrics = samples(get(api, "/metrics")[1])
+        self.assertGreaterEqual(metrics["vornminer_shares_dropped_total"], int(left.group(1)))
+        self.assertGreaterEqual(metrics["vornminer_block_candidates_dropped_total"], int(left.group(2)))
         self.assertStopsFast(miner)
 
     def test_stop_ends_a_write_the_pool_does_not_take(self):
@@ -35,7 +53,7 @@ class StalledPool(HostileCase):
         pool = self.pool(job_interval=None, silent_after_handshake=True)
         miner = self.mine(pool, "--pool-timeout", "3")
         self.assertLine(miner, CONNECTED % pool.port, timeout=15)
-        self.assertLine(miner, r"^\[pool\] no line from 127\.0\.0\.1:%d for 3 s; reconnecting$" % pool.port,
+        self.assertLine(miner, r"^\[pool\] no job from 127\.0\.0\.1:%d for 3 s; reconnecting$" % pool.port,
                         timeout=15)
         self.assertLine(miner, r"^disconnected; reconnecting\.\.\.$", timeout=5)
         self.assertTrue(pool.wait_for(lambda: pool.stats.connections >= 2, 15), "a new connection")

@@ -35,7 +35,7 @@ class SessionFailover(HostileCase):
     def test_primary_that_goes_silent_after_the_handshake_is_left_for_the_secondary(self):
         primary = self.pool(job_interval=None, silent_after_handshake=True)
         self.fails_over_after_three_sessions(
-            primary, r"^\[pool\] no line from 127\.0\.0\.1:%d for 2 s; reconnecting$", "--pool-timeout", "2")
+            primary, r"^\[pool\] no job from 127\.0\.0\.1:%d for 2 s; reconnecting$", "--pool-timeout", "2")
 
 
 if __name__ == "__main__":

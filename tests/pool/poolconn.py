@@ -62,6 +62,12 @@ class Ping:
     msg_id: Any
 
 
+def _jobless(cfg: Any) -> bool:
+    """Whether the config makes sessions that never get a job."""
+    return (cfg.close_after_handshake or cfg.reconnect_after_handshake is not None
+            or cfg.difficulty_every is not None)
+
+
 class _CloseNow(Exception):
     def __init__(self, reason: str, reset: bool = False):
         super().__init__(reason)
@@ -85,6 +91,7 @@ class Connection:
         self._deadline = (time.monotonic() + cfg.close_after_seconds
                           if cfg.close_after_seconds is not None else None)
         self._reconnect_close_at: float | None = None
+        self._next_difficulty_at: float | None = None   # difficulty_every: the next one
         self._drop_next_share = False
         self._inbuf = b""
         self._pending_first_job: list[bytes] | None = None   # None: no subscribe answered
@@ -159,6 +166,9 @@ class Connection:
             raise _CloseNow("close_after_seconds", self._pool.config.close_reset)
         if self._reconnect_close_at is not None and now >= self._reconnect_close_at:
             raise _CloseNow("closed after client.reconnect", self._pool.config.close_reset)
+        if self._next_difficulty_at is not None and now >= self._next_difficulty_at:
+            self._next_difficulty_at = now + self._pool.config.difficulty_every
+            self._send_difficulty(self._pool.config.difficulty or 1)
 
     def _tls_accept(self) -> None:
         _sni.seen, _sni.name = False, None
@@ -400,7 +410,7 @@ class Connection:
                 result.append(cfg.extranonce2_size)
             self._send({"id": msg_id, "result": result, "error": None})
         self._moment("after_subscribe_reply")
-        if cfg.silent_after_handshake:
+        if cfg.silent_after_handshake or _jobless(cfg):
             self._pending_first_job = []
             return
         first = self._first_job_lines()
@@ -443,11 +453,13 @@ class Connection:
         # Sends may target the connection from now on; they queue up behind
         # the rest of this handshake, which runs on this thread.
         first_time = authorized and not self.ready
-        if first_time and cfg.silent_after_handshake:
+        if first_time and (cfg.silent_after_handshake or _jobless(cfg)):
             self.quiet = True       # before ready: no broadcast may slip in between
         self.ready = self.ready or authorized
         self._write(reply)
         self._moment("after_authorize_reply")
+        if first_time and _jobless(cfg):
+            self._jobless_session(cfg)
         if first_time and not self.quiet:
             pending = self._pending_first_job
             for line in self._first_job_lines() if pending is None else pending:
@@ -458,6 +470,22 @@ class Connection:
                 self._pending_suggestion = None
         if first_time:
             self._moment("after_first_job")
+
+    def _jobless_session(self, cfg: Any) -> None:
+        """What a session that never gets work does after its handshake."""
+        if cfg.close_after_handshake:
+            raise _CloseNow("close_after_handshake")
+        if cfg.reconnect_after_handshake is not None:
+            self._send_reconnect(Reconnect(tuple(cfg.reconnect_after_handshake)))
+            if cfg.reconnect_then == "reset":
+                # A moment for the line to be read: a reset discards what the
+                # client has not read yet.
+                self._sleep(0.3)
+            if cfg.reconnect_then != "stay":
+                raise _CloseNow("reconnect_after_handshake", cfg.reconnect_then == "reset")
+        if cfg.difficulty_every is not None:
+            self._send_difficulty(cfg.difficulty or 1)
+            self._next_difficulty_at = time.monotonic() + cfg.difficulty_every
 
     def _send_difficulty(self, value: Any) -> None:
         self._send({"id": None, "method": "mining.set_difficulty", "params": [value]})
@@ -518,6 +546,10 @@ class Connection:
         limit = self._pool.config.close_after_shares
         if limit is not None and self.info.submits >= limit:
             raise _CloseNow("close_after_shares", self._pool.config.close_reset)
+        limit = self._pool.config.reconnect_after_shares
+        if limit is not None and self.info.submits >= limit:
+            self._send_reconnect(Reconnect(()))
+            raise _CloseNow("closed after client.reconnect", self._pool.config.close_reset)
 
     @classmethod
     def _reply_bytes(cls, msg_id: Any, share: Any, forced: Any) -> bytes:

@@ -128,6 +128,8 @@ ForcedReply = Union[str, dict, bytes, tuple]
 # Answers the pool can give to the extension requests.
 VERSION_ROLLING_ANSWERS = ("grant", "refuse", "error", "unknown_method", "silent")
 SIMPLE_ANSWERS = ("true", "error", "silent")
+# What the pool does after reconnect_after_handshake's client.reconnect.
+RECONNECT_THEN = ("close", "reset", "stay")
 
 # Why a share was rejected, for ShareRecord.reason.
 REASONS = {
@@ -225,10 +227,25 @@ class PoolConfig:
     forced_replies: tuple = ()            # ForcedReply items, one per submit, then normal
     forced_replies_repeat: bool = False   # cycle through forced_replies for ever
 
+    # Sessions that never get work: right after the authorize reply, and with
+    # no job before it, the pool closes (close_after_handshake), or sends
+    # client.reconnect with these params ([] for none) and then closes,
+    # resets or keeps the line open (reconnect_then "close", "reset",
+    # "stay"), or sends only a mining.set_difficulty every so many seconds
+    # (difficulty_every).
+    close_after_handshake: bool = False
+    reconnect_after_handshake: list | None = None
+    reconnect_then: str = "close"
+    difficulty_every: float | None = None
+
     # Faults.
     refuse: bool = False                  # close every connection right after accept
     close_after_seconds: float | None = None
     close_after_shares: int | None = None
+    # After this many submits on a connection (each answered): send
+    # client.reconnect with no params and close at once, as a pool does when
+    # it restarts.
+    reconnect_after_shares: int | None = None
     close_reset: bool = False             # those closes send a TCP reset (RST), not a FIN
     trickle_delay: float = 0.0            # seconds between bytes of everything sent
     inject: dict = field(default_factory=dict)   # moment -> list of Action

@@ -1118,6 +1118,50 @@ class HostileModes(PoolTestCase):
         self.assertEqual(pool.send_raw(b"named\n", conn=1), 1)
         self.assertEqual(c.read_line(), b"named")
 
+    def test_sessions_that_never_get_work(self):
+        """After the authorize reply, and with no job before it, the pool
+        closes, redirects (then closes, resets or stays), or sends only
+        difficulty lines."""
+        def rest(c):
+            lines = []
+            try:
+                while (line := c.read_line(1.0)) != b"":
+                    lines.append(parse_line(line))
+            except TimeoutError:
+                lines.append("open")
+            return lines
+
+        reconnect = {"id": None, "method": "client.reconnect", "params": ["127.0.0.1", 1, 0]}
+        cases = [({"close_after_handshake": True}, []),
+                 ({"reconnect_after_handshake": ["127.0.0.1", 1, 0]}, [reconnect]),
+                 ({"reconnect_after_handshake": [], "reconnect_then": "stay"},
+                  [{"id": None, "method": "client.reconnect", "params": []}, "open"])]
+        for settings, want in cases:
+            with self.subTest(**{k: repr(v) for k, v in settings.items()}):
+                pool = self.pool(**settings)
+                c = self.client(pool)
+                _, auth = self.raw_handshake(c)
+                self.assertEqual(auth["result"], True)
+                self.assertEqual(rest(c), want)
+                self.assertEqual(pool.stats.notifies_sent, 0)
+
+        pool = self.pool(reconnect_after_handshake=[], reconnect_then="reset")
+        c = self.client(pool)
+        self.raw_handshake(c)
+        self.assertEqual(c.read_json()["method"], "client.reconnect")
+        with self.assertRaises(ConnectionResetError):
+            c.read_line(2.0)
+        self.assertEqual(pool.connection(1).close_reason, "reconnect_after_handshake")
+
+        pool = self.pool(difficulty_every=0.2, difficulty=0.5)
+        c = self.client(pool)
+        self.raw_handshake(c)
+        for _ in range(3):
+            self.assertEqual(c.read_json(), {"id": None, "method": "mining.set_difficulty", "params": [0.5]})
+        self.assertEqual(pool.stats.notifies_sent, 0)
+        with self.assertRaises(ValueError):
+            self.pool(reconnect_after_handshake=[], reconnect_then="later")
+
     def test_primary_fails_every_handshake_while_the_secondary_works(self):
         flavours = [{"extranonce1": "xyz"}, {"extranonce1": "00" * 17},
                     {"extranonce2_size": 0}, {"extranonce2_size": 17},
@@ -1212,6 +1256,16 @@ class Faults(PoolTestCase):
         c.handshake()
         self.assertEqual(c.read_line(timeout=5), b"")
         self.assertEqual(pool.connections()[0].close_reason, "close_after_seconds")
+
+    def test_reconnect_after_shares_asks_and_closes_at_once(self):
+        pool = self.pool(reconnect_after_shares=1)
+        c = self.client(pool)
+        reply, _, _ = self.mined(c, c.handshake())
+        self.assertTrue(reply["result"])
+        self.assertEqual(c.read_line() + b"\n", json_line({"id": None, "method": "client.reconnect", "params": []}))
+        self.assertEqual(c.read_line(), b"")
+        self.assertEqual(pool.connections()[0].close_reason, "closed after client.reconnect")
+        self.assertEqual(pool.connections()[0].reconnects_sent, ((),))
 
     def test_close_on_request(self):
         pool = self.pool()

@@ -44,7 +44,8 @@ import poolwork  # noqa: E402
 from poolconn import Connection, Ping, Reconnect, sni_callback  # noqa: E402
 from poolrecords import (  # noqa: E402  (re-exported: tests import them from here)
     ACCEPTED, DUPLICATE, FORCED_REPLIES, LOW_DIFFICULTY, MALFORMED, MALFORMED_LINES, MOMENTS,
-    OMIT, REASONS, SIMPLE_ANSWERS, STALE, UNAUTHORIZED, VERDICT_ERRORS, VERSION_ROLLING_ANSWERS,
+    OMIT, REASONS, RECONNECT_THEN, SIMPLE_ANSWERS, STALE, UNAUTHORIZED, VERDICT_ERRORS,
+    VERSION_ROLLING_ANSWERS,
     Close, ConnectionInfo, Event, Pause, PoolConfig, PoolStats, ShareRecord, StopReading,
     Trickle, json_line, oversized_line)
 
@@ -170,7 +171,8 @@ class Pool:
             raise ValueError(f"unknown moments {sorted(unknown)}; known: {MOMENTS}")
         choices = [("version_rolling", VERSION_ROLLING_ANSWERS),
                    ("suggest_difficulty_reply", SIMPLE_ANSWERS),
-                   ("extranonce_subscribe_reply", SIMPLE_ANSWERS)]
+                   ("extranonce_subscribe_reply", SIMPLE_ANSWERS),
+                   ("reconnect_then", RECONNECT_THEN)]
         for name, allowed in choices:
             if getattr(cfg, name) not in allowed:
                 raise ValueError(f"{name} must be one of {allowed}, not {getattr(cfg, name)!r}")

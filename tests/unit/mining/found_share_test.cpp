@@ -97,6 +97,44 @@ TEST(FoundShareQueue, AQueueOfOnlyBlockCandidatesKeepsTheNewestAndCountsTheOnesD
   EXPECT_EQ(out.back().nonce, FoundShareQueue::kBlockLimit + 4);
 }
 
+// What an ended connection left in the queue is dropped and counted in the
+// totals, the block candidates named apart; the full queue's own count,
+// which says the pool could not keep up, stays as it was.
+TEST(FoundShareQueue, SharesLeftBehindByAConnectionAreDroppedAndCountedInTheTotals) {
+  struct Case {
+    const char* name;
+    std::vector<bool> queued;  // one share each, true for a block candidate
+    uint64_t blocks;
+    uint32_t named;            // the nonce of the candidate named
+  };
+  const Case cases[] = {
+      {"empty", {}, 0, 0},
+      {"ordinary shares only", {false, false, false}, 0, 0},
+      {"one candidate among them", {false, true, false}, 1, 1},
+      {"the newest candidate is named", {true, false, true}, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FoundShareQueue q;
+    q.push(share(100));
+    for (uint32_t n = 0; n < c.queued.size(); ++n) q.push(share(n, c.queued[n]));
+    FoundShare sent;
+    ASSERT_TRUE(q.pop(&sent, 0ms));  // the one the session got out in time
+    const FoundShareQueue::LeftBehind left = q.drop_left_behind();
+    EXPECT_EQ(left.shares, c.queued.size());
+    EXPECT_EQ(left.blocks, c.blocks);
+    if (c.blocks > 0) {
+      EXPECT_TRUE(left.block.block);
+      EXPECT_EQ(left.block.nonce, c.named);
+    }
+    EXPECT_EQ(q.size(), 0u);
+    EXPECT_EQ(q.dropped_total(), c.queued.size());
+    EXPECT_EQ(q.dropped_blocks_total(), c.blocks);
+    EXPECT_EQ(q.take_dropped(), 0u) << "not shares a full queue dropped";
+    EXPECT_EQ(q.drop_left_behind().shares, 0u) << "each is counted once";
+  }
+}
+
 TEST(FoundShareQueue, ConcurrentProducersNeitherLoseNorRepeatAShare) {
   FoundShareQueue q;
   constexpr int kThreads = 8, kEach = 2000;

@@ -4,6 +4,7 @@
 // the one-step file replacement with the system's line ends.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -12,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -112,6 +115,66 @@ TEST(Threads, ExitCallsRunWhenTheThreadEndsNewestFirst) {
   EXPECT_EQ(g_exit_order[0], 3);
   EXPECT_EQ(g_exit_order[1], 2);
   EXPECT_EQ(g_exit_order[2], 1);
+}
+
+// Threads that end at once, started and left while joinable threads come
+// and go, as name lookups of address literals are started beside a
+// session's reader and workers: every body runs once, and every joinable
+// thread can still be joined.
+TEST(Threads, DetachedThreadsThatEndAtOnceLeaveJoinableThreadsJoinable) {
+  constexpr int kRounds = 400;
+  std::atomic<int> ran{0};
+  int join_failures = 0;
+  std::string first_failure;
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_TRUE(start_detached([&ran] { ran.fetch_add(1); }));
+    std::thread joinable([] {});
+    try {
+      joinable.join();
+    } catch (const std::system_error& e) {
+      if (join_failures++ == 0) first_failure = e.what();
+      joinable.detach();
+    }
+  }
+  EXPECT_EQ(join_failures, 0) << "first: " << first_failure;
+  for (int waited = 0; waited < 1000 && ran.load() < kRounds; ++waited) sleep_ms(10);
+  EXPECT_EQ(ran.load(), kRounds);
+}
+
+// The shape that broke joins under mingw-w64's threads library: a thread
+// nobody joins returns from its body at once but takes its time in its exit
+// calls; a second one, left while it runs, ends after that exit; threads
+// started afterwards must still be joinable. (With std::thread detached
+// after the first body returned, the second join here failed with "No such
+// process".)
+TEST(Threads, AThreadNobodyJoinsEndingSlowlyLeavesLaterThreadsJoinable) {
+  std::atomic<int> body_returned{0};
+  ASSERT_TRUE(start_detached([&body_returned] {
+    at_thread_exit([](void*) { sleep_ms(200); }, nullptr);
+    body_returned.store(1);
+  }));
+  for (int waited = 0; waited < 1000 && body_returned.load() == 0; ++waited) sleep_ms(1);
+  ASSERT_TRUE(start_detached([] { sleep_ms(100); }));
+  sleep_ms(600);  // both have ended
+  std::thread later[2] = {std::thread([] { sleep_ms(20); }), std::thread([] { sleep_ms(20); })};
+  int join_failures = 0;
+  for (std::thread& t : later) {
+    try {
+      t.join();
+    } catch (const std::system_error&) {
+      ++join_failures;
+      t.detach();
+    }
+  }
+  EXPECT_EQ(join_failures, 0);
+}
+
+TEST(Threads, DetachedBodyOwnsWhatItCarries) {
+  std::atomic<int> seen{0};
+  auto value = std::make_unique<int>(7);
+  ASSERT_TRUE(start_detached([&seen, held = std::move(value)] { seen.store(*held); }));
+  for (int waited = 0; waited < 1000 && seen.load() == 0; ++waited) sleep_ms(10);
+  EXPECT_EQ(seen.load(), 7);
 }
 
 TEST(Clock, SteadyClockAdvancesAcrossASleep) {

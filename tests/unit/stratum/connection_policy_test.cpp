@@ -23,7 +23,7 @@ constexpr int kPrimaryCheckS = 300;
 
 // One thing that happens to the policy, or a call whose answer is checked.
 struct Op {
-  enum Kind { kNext, kConnectFailed, kHandshakeFailed, kProbed, kStarted, kEnded, kDue, kAdvance };
+  enum Kind { kNext, kConnectFailed, kHandshakeFailed, kProbed, kStarted, kJob, kAccepted, kEnded, kDue, kAdvance };
   Kind kind = kNext;
   std::string want;     // kNext: the step as text; kConnectFailed: the reason
   std::string message;  // kNext: what it says first
@@ -46,6 +46,8 @@ Op refused(std::string reason = "connection refused") { return op(Op::kConnectFa
 Op handshake_failed(bool silent_plain = false) { return op(Op::kHandshakeFailed, "", "", silent_plain); }
 Op probed(bool speaks_tls) { return op(Op::kProbed, "", "", speaks_tls); }
 Op started() { return op(Op::kStarted); }
+Op job() { return op(Op::kJob); }
+Op accepted() { return op(Op::kAccepted); }
 Op ended(SessionEnd end, bool got_reply = false) {
   Op o = op(Op::kEnded, "", "", got_reply);
   o.end = end;
@@ -125,7 +127,7 @@ const Case kCases[] = {
     {"NoServerConfiguredWaitsForEver", 0,
      {next("wait 5", kAllFailed), next("wait 5", kAllFailed), next("wait 5", kAllFailed)}},
     {"SecondaryConnectingAfterTheRefusingPrimary", 2,
-     {next("connect 0 p:1"), refused(), next("connect 1 s:2", "[pool] p:1: connection refused\n"), started(),
+     {next("connect 0 p:1"), refused(), next("connect 1 s:2", "[pool] p:1: connection refused\n"), started(), job(),
       ended(SessionEnd::kClosed), next("wait 2", kDrop), next("connect 0 p:1")}},
     {"ThreeFailedHandshakesOnThePrimaryTryTheSecondaryFirst", 2,
      fail_over_by_handshakes() + std::vector<Op>{refused(), next("connect 0 p:1", "[pool] s:2: connection refused\n")}},
@@ -141,10 +143,10 @@ const Case kCases[] = {
       handshake_failed(), next("wait 5"), next("connect 0 p:1")}},
     {"ADropAfterASuccessClearsTheCountAndThePrimaryComesFirst", 2,
      {next("connect 0 p:1"), handshake_failed(), next("wait 5"), next("connect 0 p:1"), handshake_failed(),
-      next("wait 5"), next("connect 0 p:1"), started(), ended(SessionEnd::kClosed), next("wait 2", kDrop),
+      next("wait 5"), next("connect 0 p:1"), started(), job(), ended(SessionEnd::kClosed), next("wait 2", kDrop),
       next("connect 0 p:1"), handshake_failed(), next("wait 5"), next("connect 0 p:1"), handshake_failed(),
       next("wait 5"), next("connect 0 p:1"), handshake_failed(), next("wait 5", kPrimaryHandshakes),
-      next("connect 1 s:2"), started(), ended(SessionEnd::kClosed), next("wait 2", kDrop), next("connect 0 p:1")}},
+      next("connect 1 s:2"), started(), ended(SessionEnd::kClosed), next("wait 5", kDrop), next("connect 0 p:1")}},
     {"RestartClearsTheCount", 2,
      {next("connect 0 p:1"), handshake_failed(), next("wait 5"), next("connect 0 p:1"), handshake_failed(),
       next("wait 5"), next("connect 0 p:1"), started(), ended(SessionEnd::kRestart), next("wait 2", kDrop),
@@ -191,29 +193,101 @@ const Case kCases[] = {
       started(), ended(SessionEnd::kClosed), next("wait 2", kDrop), next("connect 0 p:1")}},
     {"ARedirectThatFailsToConnectGoesBackAtOnce", 2,
      {next("connect 0 p:1"), started(), redirected_to("r", 9, 0),
-      next("connect 0 r:9 redirected", "[pool] p:1 asked to reconnect: connecting to r:9 in 0 s\n"), refused(),
+      next("wait 1", "[pool] p:1 asked to reconnect: connecting to r:9 in 1 s\n"), next("connect 0 r:9 redirected"),
+      refused(),
       next("connect 0 p:1", "[pool] r:9: connection refused; back to the configured servers\n")}},
     {"ARedirectWhoseHandshakeFailsGoesBackAndCountsNothing", 2,
      {next("connect 0 p:1"), handshake_failed(), next("wait 5"), next("connect 0 p:1"), handshake_failed(),
-      next("wait 5"), next("connect 0 p:1"), started(), redirected_to("r", 9, 0),
-      next("connect 0 r:9 redirected", "[pool] p:1 asked to reconnect: connecting to r:9 in 0 s\n"),
+      next("wait 5"), next("connect 0 p:1"), started(), job(), redirected_to("r", 9, 0),
+      next("wait 1", "[pool] p:1 asked to reconnect: connecting to r:9 in 1 s\n"), next("connect 0 r:9 redirected"),
       handshake_failed(true),
       next("connect 0 p:1", "[pool] the handshake with r:9 failed; back to the configured servers\n"),
       handshake_failed(), next("wait 5"), next("connect 0 p:1")}},
     {"ARedirectedSessionThatStallsCountsNothing", 2,
-     {next("connect 0 p:1"), started(), redirected_to("r", 9, 0),
-      next("connect 0 r:9 redirected", "[pool] p:1 asked to reconnect: connecting to r:9 in 0 s\n"), started(),
+     {next("connect 0 p:1"), started(), job(), redirected_to("r", 9, 0),
+      next("wait 1", "[pool] p:1 asked to reconnect: connecting to r:9 in 1 s\n"), next("connect 0 r:9 redirected"),
+      started(),
       ended(SessionEnd::kStalled), next("wait 2", kDrop), next("connect 0 p:1"), started(),
       ended(SessionEnd::kStalled), next("wait 2", kDrop), next("connect 0 p:1"), started(),
       ended(SessionEnd::kStalled), next("wait 2", kDrop), next("connect 0 p:1")}},
     {"AReconnectWithoutParametersComesBackToTheSameServer", 2,
      {next("connect 0 p:1"), started(), reconnect_same_server(),
-      next("connect 0 p:1 redirected", "[pool] p:1 asked to reconnect: connecting to p:1 in 0 s\n")}},
+      next("wait 1", "[pool] p:1 asked to reconnect: connecting to p:1 in 1 s\n"),
+      next("connect 0 p:1 redirected")}},
     {"ARedirectFromTheSecondaryUsesItsSlotAndIsNotCheckedAgainstThePrimary", 2,
      fail_over_by_handshakes() +
          std::vector<Op>{started(), redirected_to("r", 9, 1),
                          next("wait 1", "[pool] s:2 asked to reconnect: connecting to r:9 in 1 s\n"),
                          next("connect 1 r:9 redirected"), started(), advance(kPrimaryCheckS * 1000), due(false)}},
+    {"SessionsThatEndBeforeTheirFirstJobAreFailedAttempts", 2,
+     {next("connect 0 p:1"), started(), ended(SessionEnd::kClosed), next("wait 5", kDrop), next("connect 0 p:1"),
+      started(), ended(SessionEnd::kClosed), next("wait 5", kDrop), next("connect 0 p:1"), started(),
+      ended(SessionEnd::kReconnect),
+      next("wait 5", "[pool] p:1 failed 3 times in a row (a session that ended before its first job); trying s:2\n" +
+                         kDrop),
+      next("connect 1 s:2"), handshake_failed(), next("wait 5"), next("connect 1 s:2"), started(), job(),
+      ended(SessionEnd::kClosed), next("wait 2", kDrop), next("connect 1 s:2"), started(), job(),
+      advance(kPrimaryCheckS * 1000), due(true), ended(SessionEnd::kPrimaryBack),
+      next("wait 2", "[pool] the primary p:1 answers again; moving back to it\n" + kDrop), next("connect 0 p:1"),
+      started(), ended(SessionEnd::kClosed),
+      next("wait 5", kDrop + "[pool] p:1 failed again soon after the move back; trying s:2\n"),
+      next("connect 1 s:2")}},
+    {"KindsOfFailedAttemptsAreNamedTogether", 2,
+     {next("connect 0 p:1"), handshake_failed(), next("wait 5"), next("connect 0 p:1"), started(),
+      ended(SessionEnd::kStalled), next("wait 2", kDrop), next("connect 0 p:1"), started(),
+      ended(SessionEnd::kClosed),
+      next("wait 5", kDrop +
+                         "[pool] p:1 failed 3 times in a row (a failed handshake, a session that ended before its "
+                         "first job, or no reply to a share before it stopped reading or went silent); trying s:2\n"),
+      next("connect 1 s:2")}},
+    {"RedirectsInARowBackOffAndFromTheThirdOnCount", 2,
+     {next("connect 0 p:1"), started(), job(), reconnect_same_server(),
+      next("wait 1", "[pool] p:1 asked to reconnect: connecting to p:1 in 1 s\n"), next("connect 0 p:1 redirected"),
+      started(), job(), reconnect_same_server(),
+      next("wait 2", "[pool] p:1 asked to reconnect: connecting to p:1 in 2 s\n"), next("connect 0 p:1 redirected"),
+      started(), job(), redirected_to("r", 9, 3),
+      next("wait 4", "[pool] p:1 asked to reconnect: connecting to r:9 in 4 s\n"), next("connect 0 r:9 redirected"),
+      started(), job(), redirected_to("r", 9, 30),
+      next("wait 30", "[pool] r:9 asked to reconnect: connecting to r:9 in 30 s\n"),
+      next("connect 0 r:9 redirected"), started(), job(), reconnect_same_server(),
+      next("wait 5", "[pool] p:1 failed 3 times in a row (redirects in a row without an accepted share); trying "
+                     "s:2\n" + kDrop),
+      next("connect 1 s:2")}},
+    {"AnAcceptedShareEndsTheRedirectsInARow", 1,
+     {next("connect 0 p:1"), started(), job(), reconnect_same_server(),
+      next("wait 1", "[pool] p:1 asked to reconnect: connecting to p:1 in 1 s\n"), next("connect 0 p:1 redirected"),
+      started(), job(), reconnect_same_server(),
+      next("wait 2", "[pool] p:1 asked to reconnect: connecting to p:1 in 2 s\n"), next("connect 0 p:1 redirected"),
+      started(), job(), accepted(), reconnect_same_server(),
+      next("wait 1", "[pool] p:1 asked to reconnect: connecting to p:1 in 1 s\n")}},
+    {"ARedirectLoopBeforeAnyJobFailsOver", 2,
+     {next("connect 0 p:1"), started(), reconnect_same_server(),
+      next("wait 1", "[pool] p:1 asked to reconnect: connecting to p:1 in 1 s\n"), next("connect 0 p:1 redirected"),
+      started(), reconnect_same_server(),
+      next("wait 2", "[pool] p:1 asked to reconnect: connecting to p:1 in 2 s\n"), next("connect 0 p:1 redirected"),
+      started(), reconnect_same_server(),
+      next("wait 4", "[pool] p:1 asked to reconnect: connecting to p:1 in 4 s\n"), next("connect 0 p:1 redirected"),
+      started(), reconnect_same_server(),
+      next("wait 5", "[pool] p:1 failed 3 times in a row (a session that ended before its first job, or redirects "
+                     "in a row without an accepted share); trying s:2\n" + kDrop),
+      next("connect 1 s:2"), refused(), next("connect 0 p:1", "[pool] s:2: connection refused\n"), started(),
+      reconnect_same_server(),
+      next("wait 5", "[pool] p:1 redirected again without an accepted share; trying s:2\n" + kDrop),
+      next("connect 1 s:2")}},
+    {"APrimaryThatFailsSoonAfterTheMoveBackIsCheckedLessOften", 2,
+     fail_over_by_handshakes() +
+         std::vector<Op>{started(), job(), advance(kPrimaryCheckS * 1000), due(true), ended(SessionEnd::kPrimaryBack),
+                         next("wait 2", "[pool] the primary p:1 answers again; moving back to it\n" + kDrop),
+                         next("connect 0 p:1"), started(), job(), advance(600000), ended(SessionEnd::kClosed),
+                         next("wait 2", kDrop), next("connect 0 p:1"), refused(),
+                         next("connect 1 s:2", "[pool] p:1: connection refused\n"), started(),
+                         advance(kPrimaryCheckS * 1000), due(false), advance(kPrimaryCheckS * 1000), due(true),
+                         ended(SessionEnd::kPrimaryBack),
+                         next("wait 2", "[pool] the primary p:1 answers again; moving back to it\n" + kDrop),
+                         next("connect 0 p:1"), started(), job(), advance(ConnectionPolicy::kHealthyMs),
+                         ended(SessionEnd::kClosed), next("wait 2", kDrop), next("connect 0 p:1"), refused(),
+                         next("connect 1 s:2", "[pool] p:1: connection refused\n"), started(),
+                         advance(kPrimaryCheckS * 1000), due(true)}},
     {"ASilentPlainServerIsAskedAboutTlsOnceAMinute", 2,
      {next("connect 0 p:1"), handshake_failed(true), next("probe 0 p:1"), probed(true),
       next("wait 5", "[pool] p:1: this server speaks TLS: add --tls (or write the server as stratum+ssl://p:1)\n"),
@@ -247,6 +321,12 @@ class ConnectionPolicyTest : public ::testing::TestWithParam<Case> {
           break;
         case Op::kStarted:
           policy.session_started();
+          break;
+        case Op::kJob:
+          policy.job_received();
+          break;
+        case Op::kAccepted:
+          policy.share_accepted();
           break;
         case Op::kEnded:
           policy.session_ended(o.end, o.flag, o.request);
@@ -307,8 +387,51 @@ TEST(ConnectionPolicy, ARedirectKeepsTheTlsSettingOfTheServerItCameFrom) {
   policy.session_started();
   policy.session_ended(SessionEnd::kReconnect, false, ReconnectRequest{false, "r", 9, 0});
   const PolicyStep step = policy.next();
-  EXPECT_EQ(text(step), "connect 0 r:9 tls redirected");
-  EXPECT_EQ(step.message, "[pool] p:1 asked to reconnect: connecting to r:9 (TLS) in 0 s\n");
+  EXPECT_EQ(text(step), "wait 1");
+  EXPECT_EQ(step.message, "[pool] p:1 asked to reconnect: connecting to r:9 (TLS) in 1 s\n");
+  EXPECT_EQ(text(policy.next()), "connect 0 r:9 tls redirected");
+}
+
+// Every move is handed to the trace as "old => new (why)", each starting
+// where the last ended.
+TEST(ConnectionPolicy, TheTraceNamesEveryMoveWithItsReason) {
+  std::atomic<int32_t> stop{0};
+  std::vector<std::string> moves;
+  ConnectionPolicy policy(kServers, 2, kPrimaryCheckS, stop, [] { return int64_t{0}; },
+                          [&moves](const PolicyTransition& t) { moves.push_back(describe(t)); });
+  policy.next();
+  policy.session_started();
+  policy.session_ended(SessionEnd::kClosed, false);
+  policy.next();
+  policy.next();
+  stop.store(1);
+  policy.next();
+  EXPECT_EQ(moves, (std::vector<std::string>{
+                       "ready => connecting (the primary p:1)",
+                       "connecting => awaiting-work (the handshake with p:1 succeeded)",
+                       "awaiting-work => waiting (the session ended before its first job)",
+                       "waiting => ready (the wait is over)",
+                       "ready => connecting (the primary p:1)",
+                       "connecting => stopped (stop requested)",
+                   }));
+}
+
+TEST(ConnectionPolicy, TheTableRefusesMovesThatSkipAStep) {
+  using S = PolicyState;
+  const struct {
+    S from, to;
+    bool allowed;
+  } cases[] = {
+      {S::kReady, S::kConnecting, true},      {S::kConnecting, S::kAwaitingWork, true},
+      {S::kAwaitingWork, S::kMining, true},   {S::kMining, S::kWaiting, true},
+      {S::kProbing, S::kStopped, true},       {S::kMining, S::kConnecting, false},
+      {S::kMining, S::kAwaitingWork, false},  {S::kWaiting, S::kConnecting, false},
+      {S::kReady, S::kMining, false},         {S::kProbeDue, S::kWaiting, false},
+      {S::kStopped, S::kReady, false},        {S::kStopped, S::kStopped, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(policy_transition_allowed(c.from, c.to), c.allowed)
+        << policy_state_name(c.from) << " => " << policy_state_name(c.to);
 }
 
 }  // namespace

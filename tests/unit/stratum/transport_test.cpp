@@ -357,7 +357,7 @@ bool only_tls_records(const std::string& bytes) {
 class TransportTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (int slot = 0; slot < 2; ++slot) net_close(slot);
+    conn_.reset();
     g_stop.store(0);
     N.ep_count = 0;
     g_timeouts = PoolTimeouts{};
@@ -375,12 +375,20 @@ class TransportTest : public ::testing::Test {
     int32_t over;
   };
 
-  static Read read(int slot) {
+  // Connects to the endpoint of `slot` in N: 1 with conn_ set, else 0.
+  int connect(int slot, std::string* why = nullptr) {
+    conn_ = net_connect(N.ep[slot], g_stop, why);
+    return conn_ != nullptr ? 1 : 0;
+  }
+
+  Read read() {
     std::vector<char> buf(kLineBufferSize, '\x7f');
     int32_t over = -1;
-    int len = net_readline(slot, buf.data(), over);
+    int len = net_readline(*conn_, buf.data(), over);
     return {len, len >= 0 ? std::string(buf.data()) : std::string(), over};
   }
+
+  std::unique_ptr<Connection> conn_;
 };
 
 // Resolves to 127.0.0.1 (so the servers here are reachable by name)?
@@ -417,8 +425,8 @@ TEST_F(TransportTest, NameWithARefusingAndAnAcceptingAddressConnectsThroughTheSe
     platform::close_socket(probe);  // nothing listens there now: refused
   }
   set_endpoint(0, "localhost", server.port(), false);
-  ASSERT_EQ(net_connect(0, N.ep[0]), 1);
-  net_close(0);
+  ASSERT_EQ(connect(0), 1);
+  conn_.reset();
   server.join();
   EXPECT_TRUE(server.accepted);
 }
@@ -429,7 +437,7 @@ TEST_F(TransportTest, RefusedEndpointFails) {
   ASSERT_NE(l, platform::kNoSocket);
   platform::close_socket(l);
   set_endpoint(1, "127.0.0.1", port, false);
-  EXPECT_EQ(net_connect(1, N.ep[1]), 0);
+  EXPECT_EQ(connect(1), 0);
 }
 
 // The pending connect: a listener with backlog 0 that never accepts. Once its
@@ -468,7 +476,7 @@ TEST_F(TransportTest, StopRequestAbandonsAPendingConnect) {
     g_stop.store(1);
   });
   Clock::time_point start = Clock::now();
-  int r = net_connect(0, N.ep[0]);
+  int r = connect(0);
   long waited = elapsed_ms(start);
   stopper.join();
   EXPECT_EQ(r, 0);
@@ -477,7 +485,7 @@ TEST_F(TransportTest, StopRequestAbandonsAPendingConnect) {
 
   // A stop already set does not even start the wait.
   start = Clock::now();
-  EXPECT_EQ(net_connect(0, N.ep[0]), 0);
+  EXPECT_EQ(connect(0), 0);
   EXPECT_LT(elapsed_ms(start), 5000);
   cleanup();
 }
@@ -548,18 +556,18 @@ TEST_P(LineReading, ReturnsLinesThenMinusOneAtClose) {
   ASSERT_TRUE(server.started());
   set_endpoint(0, "127.0.0.1", server.port(), p.tls);
   testing::internal::CaptureStderr();
-  int connected = net_connect(0, N.ep[0]);
+  int connected = connect(0);
   testing::internal::GetCapturedStderr();
   ASSERT_EQ(connected, 1);
 
   for (size_t i = 0; i < p.c.lines.size(); ++i) {
-    Read r = read(0);
+    Read r = read();
     const auto& [text, over] = p.c.lines[i];
     ASSERT_EQ(r.len, static_cast<int>(text.size())) << "line " << i;
     EXPECT_EQ(r.text, text) << "line " << i;
     EXPECT_EQ(r.over, over) << "line " << i;
   }
-  Read end = read(0);
+  Read end = read();
   EXPECT_EQ(end.len, -1) << "after the last line the peer closed";
   server.join();
 }
@@ -573,7 +581,7 @@ class PerMode : public TransportTest, public ::testing::WithParamInterface<bool>
   bool connect_to(TestServer& server) {
     set_endpoint(0, "127.0.0.1", server.port(), GetParam());
     testing::internal::CaptureStderr();
-    int r = net_connect(0, N.ep[0]);
+    int r = connect(0);
     testing::internal::GetCapturedStderr();
     return r == 1;
   }
@@ -603,15 +611,15 @@ TEST_P(PerMode, BytesAfterALineFeedStayForTheNextReaderThread) {
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(connect_to(server));
   std::vector<char> buf(kLineBufferSize);
-  ASSERT_EQ(net_read_line(0, buf.data(), 5000).end, NetEnd::kOk);  // the handshake's read, this thread
+  ASSERT_EQ(conn_->read_line(buf.data(), 5000).end, NetEnd::kOk);  // the handshake's read, this thread
   EXPECT_STREQ(buf.data(), "first");
   Read second;
-  std::thread other([&] { second = read(0); });  // the message reader's
+  std::thread other([&] { second = read(); });  // the message reader's
   other.join();
   EXPECT_EQ(second.text, "second");
-  Read third = read(0);
+  Read third = read();
   EXPECT_EQ(third.text, "third");
-  net_close(0);
+  conn_.reset();
   server.join();
 }
 
@@ -623,9 +631,9 @@ TEST_P(PerMode, ReconnectStartsWithAnEmptyReadBuffer) {
     });
     ASSERT_TRUE(server.started());
     ASSERT_TRUE(connect_to(server));
-    EXPECT_EQ(read(0).text, "one");
+    EXPECT_EQ(read().text, "one");
     std::this_thread::sleep_for(50ms);  // let the left-over arrive
-    net_close(0);
+    conn_.reset();
   }
   TestServer server(options(), [](ServerConn& c) {
     c.send("fresh\n");
@@ -633,8 +641,8 @@ TEST_P(PerMode, ReconnectStartsWithAnEmptyReadBuffer) {
   });
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(connect_to(server));
-  EXPECT_EQ(read(0).text, "fresh");
-  net_close(0);
+  EXPECT_EQ(read().text, "fresh");
+  conn_.reset();
 }
 
 TEST_P(PerMode, ReadLineReportsLineOrClose) {
@@ -642,12 +650,12 @@ TEST_P(PerMode, ReadLineReportsLineOrClose) {
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(connect_to(server));
   std::vector<char> buf(kLineBufferSize);
-  const LineRead cut = net_read_line(0, buf.data(), 5000);
+  const LineRead cut = conn_->read_line(buf.data(), 5000);
   EXPECT_EQ(cut.end, NetEnd::kOk) << "a cut line is still a line";
   EXPECT_EQ(cut.over, 1);
   EXPECT_EQ(cut.len, 8191);
   EXPECT_EQ(std::strlen(buf.data()), 8191u);
-  const LineRead closed = net_read_line(0, buf.data(), 5000);
+  const LineRead closed = conn_->read_line(buf.data(), 5000);
   EXPECT_EQ(closed.end, NetEnd::kClosed);
   EXPECT_EQ(closed.len, -1);
 }
@@ -671,7 +679,7 @@ TEST_P(PerMode, ReadGivesUpAtItsTimeoutAndOnAStop) {
   ASSERT_TRUE(connect_to(server));
   std::vector<char> buf(kLineBufferSize);
   Clock::time_point start = Clock::now();
-  EXPECT_EQ(net_read_line(0, buf.data(), 300).end, NetEnd::kTimedOut);
+  EXPECT_EQ(conn_->read_line(buf.data(), 300).end, NetEnd::kTimedOut);
   EXPECT_GE(elapsed_ms(start), 250);
   EXPECT_LT(elapsed_ms(start), 2000);
 
@@ -681,11 +689,11 @@ TEST_P(PerMode, ReadGivesUpAtItsTimeoutAndOnAStop) {
     stop.store(1);
   });
   start = Clock::now();
-  EXPECT_EQ(net_read_line(0, buf.data(), -1, stop).end, NetEnd::kStopped);
+  EXPECT_EQ(conn_->read_line(buf.data(), -1, stop).end, NetEnd::kStopped);
   EXPECT_LT(elapsed_ms(start), 1500) << "a stop is seen within a second";
   stopper.join();
   silent.release.store(true);
-  net_close(0);
+  conn_.reset();
   server.join();
 }
 
@@ -706,11 +714,11 @@ TEST_P(PerMode, StopEndsAWriteThePeerDoesNotRead) {
     stop.store(1);
   });
   const Clock::time_point start = Clock::now();
-  EXPECT_EQ(net_send_line(0, huge_line().c_str(), stop), NetEnd::kStopped);
+  EXPECT_EQ(conn_->send_line(huge_line().c_str(), stop), NetEnd::kStopped);
   EXPECT_LT(elapsed_ms(start), 3000);
   stopper.join();
   silent.release.store(true);
-  net_close(0);
+  conn_.reset();
   server.join();
 }
 
@@ -720,11 +728,11 @@ TEST_P(PerMode, WriteGivesUpWhenThePeerStopsReading) {
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(connect_to(server));
   const Clock::time_point start = Clock::now();
-  EXPECT_EQ(net_send_line(0, huge_line().c_str()), NetEnd::kTimedOut);
+  EXPECT_EQ(conn_->send_line(huge_line().c_str()), NetEnd::kTimedOut);
   EXPECT_GE(elapsed_ms(start), kWriteStallMs);
   EXPECT_LT(elapsed_ms(start), kWriteStallMs + 5000);
   silent.release.store(true);
-  net_close(0);
+  conn_.reset();
   server.join();
 }
 
@@ -739,10 +747,10 @@ TEST_P(PerMode, EmptyWriteSendsNothingAndSucceeds) {
   TestServer server(options(), answer_lengths);
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(connect_to(server));
-  EXPECT_EQ(net_write(0, ""), 1);
-  EXPECT_EQ(net_write(0, "mining.ping\n"), 1);
-  EXPECT_EQ(read(0).text, "got 11");
-  net_close(0);
+  EXPECT_EQ(net_write(*conn_, ""), 1);
+  EXPECT_EQ(net_write(*conn_, "mining.ping\n"), 1);
+  EXPECT_EQ(read().text, "got 11");
+  conn_.reset();
   server.join();
   EXPECT_EQ(server.received, "mining.ping\n");
 }
@@ -752,9 +760,9 @@ TEST_P(PerMode, LongWriteArrivesWhole) {
   TestServer server(options(), answer_lengths);
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(connect_to(server));
-  EXPECT_EQ(net_write(0, line.c_str()), 1);
-  EXPECT_EQ(read(0).text, "got 300000");
-  net_close(0);
+  EXPECT_EQ(net_write(*conn_, line.c_str()), 1);
+  EXPECT_EQ(read().text, "got 300000");
+  conn_.reset();
   server.join();
   EXPECT_EQ(server.received.size(), line.size());
   EXPECT_TRUE(server.received == line);
@@ -774,7 +782,7 @@ TEST_P(PerMode, WriteToAClosedPeerFailsAndTheProcessLives) {
   int r = 1;
   Clock::time_point start = Clock::now();
   while (r == 1 && elapsed_ms(start) < 5000) {
-    r = net_write(0, "{\"id\":100,\"method\":\"mining.submit\",\"params\":[]}\n");
+    r = net_write(*conn_, "{\"id\":100,\"method\":\"mining.submit\",\"params\":[]}\n");
     std::this_thread::sleep_for(5ms);
   }
 #ifdef SIGPIPE
@@ -787,14 +795,49 @@ TEST_P(PerMode, ShutdownWakesABlockedReader) {
   TestServer server(options(), [](ServerConn& c) { c.drain(); });
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(connect_to(server));
-  auto reader = std::async(std::launch::async, [] { return read(0).len; });
+  auto reader = std::async(std::launch::async, [this] { return read().len; });
   EXPECT_EQ(reader.wait_for(200ms), std::future_status::timeout) << "nothing was sent yet";
-  net_shutdown(0);
+  conn_->shutdown();
   ASSERT_EQ(reader.wait_for(5s), std::future_status::ready) << "reader still blocked";
   EXPECT_EQ(reader.get(), -1);
-  net_close(0);
-  EXPECT_EQ(N.conn[0].sock, platform::kNoSocket);
-  EXPECT_EQ(N.conn[0].ssl, nullptr);
+  conn_.reset();
+}
+
+// A wait reads nothing: it says whether a read would find something (a line
+// read ahead, bytes, the end of the stream), within its time and its stop.
+TEST_P(PerMode, WaitReadableSaysWhetherSomethingCanBeRead) {
+  std::atomic<bool> go{false};
+  TestServer server(options(), [&go](ServerConn& c) {
+    for (int i = 0; i < 500 && !go.load(); ++i) std::this_thread::sleep_for(10ms);
+    c.send("one\ntwo\n");
+  });
+  ASSERT_TRUE(server.started());
+  ASSERT_TRUE(connect_to(server));
+  EXPECT_EQ(conn_->wait_readable(100), NetEnd::kTimedOut);
+  std::atomic<int32_t> stop{1};
+  EXPECT_EQ(conn_->wait_readable(5000, stop), NetEnd::kStopped);
+  go.store(true);
+  EXPECT_EQ(conn_->wait_readable(5000), NetEnd::kOk);
+  EXPECT_EQ(read().text, "one");
+  EXPECT_EQ(conn_->wait_readable(0), NetEnd::kOk) << "the second line waits read ahead";
+  EXPECT_EQ(read().text, "two");
+  server.join();  // the server closes its end
+  EXPECT_EQ(conn_->wait_readable(5000), NetEnd::kOk) << "the end of the stream is there to read";
+  EXPECT_EQ(read().len, -1);
+}
+
+// The connection's owner lets it go: the server sees the end of the stream
+// (for TLS after the close_notify), with nothing else of ours left open.
+TEST_P(PerMode, DestroyingTheConnectionClosesIt) {
+  TestServer server(options(), [](ServerConn& c) { c.drain(); });
+  ASSERT_TRUE(server.started());
+  ASSERT_TRUE(connect_to(server));
+  EXPECT_EQ(net_write(*conn_, "last\n"), 1);
+  Clock::time_point start = Clock::now();
+  conn_.reset();
+  server.join();
+  EXPECT_LT(elapsed_ms(start), 4000) << "the server saw no end of stream before its own deadline";
+  EXPECT_EQ(server.received, "last\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transport, PerMode, ::testing::Bool(), mode_name);
@@ -824,7 +867,7 @@ TEST_P(TlsConnect, VerifiesChainAndIdentityOrRefusesWithoutPlaintext) {
   set_endpoint(0, c.host, server.port(), true);
 
   testing::internal::CaptureStderr();
-  int r = net_connect(0, N.ep[0]);
+  int r = connect(0);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(r, c.verifies ? 1 : 0);
   EXPECT_NE(err.find(c.message), std::string::npos) << "stderr: " << err;
@@ -832,18 +875,17 @@ TEST_P(TlsConnect, VerifiesChainAndIdentityOrRefusesWithoutPlaintext) {
   EXPECT_EQ(err.back(), '\n');
 
   if (c.verifies) {
-    EXPECT_NE(N.conn[0].ssl, nullptr);
-    EXPECT_EQ(net_write(0, "hello\n"), 1);
-    EXPECT_EQ(read(0).text, "got 5");
-    net_close(0);
+    ASSERT_NE(conn_, nullptr);
+    EXPECT_FALSE(conn_->peer_spoke_tls()) << "a TLS connection reads through its session";
+    EXPECT_EQ(net_write(*conn_, "hello\n"), 1);
+    EXPECT_EQ(read().text, "got 5");
+    conn_.reset();
     server.join();
     EXPECT_EQ(server.received, "hello\n");
   } else {
     EXPECT_NE(err.find("certificate verify failed"), std::string::npos) << err;
-    EXPECT_EQ(N.conn[0].ssl, nullptr);
-    EXPECT_EQ(N.conn[0].sock, platform::kNoSocket);
-    // Whatever the caller does next, nothing can reach the server in clear.
-    EXPECT_EQ(net_write(0, "PLAINTEXT-MARKER\n"), 0);
+    // The caller gets no connection at all: nothing can reach the server in clear.
+    EXPECT_EQ(conn_, nullptr);
     server.join();
     EXPECT_TRUE(server.received.empty()) << server.received;
     EXPECT_TRUE(only_tls_records(server.raw_leftover))
@@ -883,14 +925,14 @@ TEST_F(TransportTest, SilentTlsServerIsGivenUpAtTheHandshakeTimeout) {
   std::string why;
   testing::internal::CaptureStderr();
   Clock::time_point start = Clock::now();
-  EXPECT_EQ(net_connect(0, N.ep[0], g_stop, &why), 0);
+  EXPECT_EQ(connect(0, &why), 0);
   const long waited = elapsed_ms(start);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "tls: handshake to 127.0.0.1 failed: no answer within 1 s\n");
   EXPECT_EQ(why, "no TLS answer within 1 s (if this server does not speak TLS, remove --tls)");
   EXPECT_GE(waited, 950);
   EXPECT_LT(waited, 3000);
-  EXPECT_EQ(N.conn[0].sock, platform::kNoSocket);
+  EXPECT_EQ(conn_, nullptr);
   silent.release.store(true);
   server.join();
 }
@@ -924,17 +966,15 @@ TEST_F(TransportTest, PartialWildcardIsRefusedWhileAFullLabelWildcardMatches) {
     platform::Socket s = platform::kNoSocket;
     ASSERT_EQ(platform::connect_any(platform::resolve("127.0.0.1", server.port()), no_stop, &s),
               platform::ConnectResult::kConnected);
-    N.conn[1].sock = s;
     testing::internal::CaptureStderr();
-    int r = net_start_tls(1, host);
+    conn_ = net_start_tls(s, host);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(r, c.expected) << err;
+    EXPECT_EQ(conn_ != nullptr ? 1 : 0, c.expected) << err;
     if (c.expected == 0) {
       EXPECT_NE(err.find("tls: handshake to pool.vorn.test failed: "), std::string::npos) << err;
       EXPECT_NE(err.find("certificate verify failed"), std::string::npos) << err;
-      EXPECT_EQ(N.conn[1].sock, platform::kNoSocket);
     }
-    net_close(1);
+    conn_.reset();
     server.join();
     EXPECT_EQ(server.sni, host);
     if (c.expected == 0) {
@@ -956,7 +996,7 @@ TEST_F(TransportTest, OneTlsSessionSharedByABlockedReaderAndAWriter) {
   ASSERT_TRUE(server.started());
   set_endpoint(0, "127.0.0.1", server.port(), true);
   testing::internal::CaptureStderr();
-  ASSERT_EQ(net_connect(0, N.ep[0]), 1);
+  ASSERT_EQ(connect(0), 1);
   testing::internal::GetCapturedStderr();
 
   auto line_text = [](int i) {
@@ -965,7 +1005,7 @@ TEST_F(TransportTest, OneTlsSessionSharedByABlockedReaderAndAWriter) {
   };
   auto reader = std::async(std::launch::async, [&] {
     for (int i = 0; i < kLines; ++i) {
-      Read r = read(0);
+      Read r = read();
       if (r.len < 0) return i;
       if (r.text != line_text(i)) return -1 - i;
     }
@@ -974,14 +1014,14 @@ TEST_F(TransportTest, OneTlsSessionSharedByABlockedReaderAndAWriter) {
   // The reader is now waiting on an idle session; the writes must get through.
   std::this_thread::sleep_for(100ms);
   int written = 0;
-  for (int i = 0; i < kLines; ++i) written += net_write(0, (line_text(i) + "\n").c_str());
+  for (int i = 0; i < kLines; ++i) written += net_write(*conn_, (line_text(i) + "\n").c_str());
   EXPECT_EQ(written, kLines);
   bool finished = reader.wait_for(15s) == std::future_status::ready;
-  if (!finished) net_shutdown(0);  // release the reader before failing
+  if (!finished) conn_->shutdown();  // release the reader before failing
   int result = reader.get();
   EXPECT_TRUE(finished) << "reader and writer deadlocked";
   EXPECT_EQ(result, kLines) << "reader stopped at line " << result;
-  net_close(0);
+  conn_.reset();
   server.join();
 }
 
@@ -1012,8 +1052,7 @@ struct CaCase {
     std::snprintf(N.ep[0].host, sizeof(N.ep[0].host), "127.0.0.1");
     N.ep[0].port = server.port();
     N.ep[0].tls = 1;
-    verified += net_connect(0, N.ep[0]);
-    net_close(0);
+    verified += net_connect(N.ep[0]) != nullptr ? 1 : 0;
   }
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string bundle = std::string("tls: could not load CA bundle '") + c.ca_path + "'\n";
