@@ -130,6 +130,7 @@ void Collector::collect_fleet(MetricsSnapshot& s) const {
   s.failovers = f.failovers.load(kRelaxed);
   s.failbacks = f.failbacks.load(kRelaxed);
   s.policy_state = f.state();
+  s.failing_over = f.failing_over();
   s.history = history_.points();
   s.events = f.events.recent();
   s.refusals = f.refusals.counts();

@@ -201,9 +201,9 @@ std::string render_fleet_metrics(const MetricsSnapshot& s) {
 
   family(out, "vornminer_connection_policy_state", "gauge",
          "1 for the connection policy's current state, 0 for the others.");
-  for (size_t i = 0; i < stratum::kConnectionStates; ++i) {
-    const auto state = static_cast<stratum::ConnectionState>(i);
-    sample(out, "vornminer_connection_policy_state", label("state", stratum::connection_state_name(state)),
+  for (int i = 0; i < stratum::kPolicyStateCount; ++i) {
+    const auto state = static_cast<stratum::PolicyState>(i);
+    sample(out, "vornminer_connection_policy_state", label("state", stratum::policy_state_name(state)),
            state == s.policy_state ? "1" : "0");
   }
   return out;

@@ -102,7 +102,8 @@ struct MetricsSnapshot {
   std::vector<ServerSnapshot> servers;  // the configured ones, primary first
   uint64_t failovers = 0;
   uint64_t failbacks = 0;
-  stratum::ConnectionState policy_state = stratum::ConnectionState::kStarting;
+  stratum::PolicyState policy_state = stratum::PolicyState::kReady;
+  bool failing_over = false;  // the attempt or session under way is on the secondary
   std::vector<RatePoint> history;      // the last hour, oldest first
   std::vector<stratum::Event> events;  // the last ones, oldest first
   std::vector<std::pair<std::string, uint64_t>> refusals;  // refused shares by the pool's reason

@@ -20,7 +20,7 @@ main{display:grid;gap:.8em;padding:0 1em 1em;grid-template-columns:repeat(auto-f
 section{background:var(--card);border-radius:.5em;padding:.8em 1em;min-width:0}
 .wide{grid-column:1/-1}
 #state{padding:.15em .6em;border-radius:1em;font-weight:600;border:1px solid currentColor}
-.connected{color:var(--good)}.paused,.waiting,.failing_over{color:var(--warn)}.stopped,.down{color:var(--bad)}
+.connected{color:var(--good)}.paused,.waiting,.failing,.probing,.connecting{color:var(--warn)}.stopped{color:var(--bad)}
 dl{display:grid;grid-template-columns:auto 1fr;gap:.2em 1em;margin:0}
 dt{color:var(--muted)}dd{margin:0;font-variant-numeric:tabular-nums;overflow-wrap:anywhere}
 .big{font-size:1.8em;font-weight:600;font-variant-numeric:tabular-nums}
@@ -126,9 +126,16 @@ let last = null;
 function show(d) {
   last = d;
   const s = d.summary;
-  const state = s.paused ? "paused" : d.state;
-  set("state", state.replace("_", " "));
-  $("state").className = state;
+  // The policy's state in the words of the page; paused and failing over
+  // first, as they are what an operator looks for.
+  const words = { mining: "connected", "awaiting-work": "waiting for work", ready: "connecting",
+                  "probe-due": "probing", probing: "probing", waiting: "waiting", connecting: "connecting",
+                  stopped: "stopped" };
+  const state = s.paused ? "paused"
+              : d.failing_over && d.state !== "mining" ? "failing over"
+              : words[d.state] || d.state;
+  set("state", state);
+  $("state").className = state.replace(/ .*/, "");
   set("server", s.pool.endpoint + (s.pool.tls ? " (TLS)" : "") + (s.pool.connected ? "" : " (not connected)"));
   set("hashrate", rate(s.hashrate));
   for (const k of ["accepted", "rejected", "stale", "duplicate"]) set(k, s.shares[k]);

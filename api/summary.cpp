@@ -81,7 +81,8 @@ std::string render_status(const MetricsSnapshot& s, int64_t now_unix) {
   out += ",\"hashrate\":{\"10s\":" + number(s.hashrate_10s) + ",\"1m\":" + number(s.hashrate_1m) +
          ",\"15m\":" + number(s.hashrate_15m) + "}";
   out += ",\"effective_hashrate\":{\"1m\":" + number(s.effective_1m) + ",\"15m\":" + number(s.effective_15m) + "}";
-  out += ",\"state\":" + text(stratum::connection_state_name(s.policy_state));
+  out += ",\"state\":" + text(stratum::policy_state_name(s.policy_state));
+  out += ",\"failing_over\":" + boolean(s.failing_over);
   out += ",\"failovers\":" + number(s.failovers) + ",\"failbacks\":" + number(s.failbacks);
   out += ",\"servers\":[";
   for (size_t i = 0; i < s.servers.size(); ++i) {

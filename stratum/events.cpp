@@ -32,19 +32,6 @@ FailureReason connect_failure_reason(const std::string& why, bool tls) {
   return tls ? FailureReason::kTls : FailureReason::kRefused;
 }
 
-const char* connection_state_name(ConnectionState state) {
-  switch (state) {
-    case ConnectionState::kStarting: return "starting";
-    case ConnectionState::kConnecting: return "connecting";
-    case ConnectionState::kFailingOver: return "failing_over";
-    case ConnectionState::kConnected: return "connected";
-    case ConnectionState::kWaiting: return "waiting";
-    case ConnectionState::kProbingTls: return "probing_tls";
-    case ConnectionState::kStopped: return "stopped";
-  }
-  return "starting";
-}
-
 void EventLog::add(const char* kind, std::string text) {
   Event e{platform::now_seconds(), kind, std::move(text)};
   std::lock_guard<std::mutex> guard(lock_);
@@ -126,18 +113,8 @@ void FleetStatus::session_on(int slot, bool redirected) {
   last_slot_ = slot;
 }
 
-void FleetStatus::step_taken(const PolicyStep& step) {
-  switch (step.action) {
-    case PolicyStep::kStop: return set_state(ConnectionState::kStopped);
-    case PolicyStep::kWait: return set_state(ConnectionState::kWaiting);
-    case PolicyStep::kProbeTls: return set_state(ConnectionState::kProbingTls);
-    case PolicyStep::kConnect:
-      return set_state(step.slot != 0 && !step.redirected ? ConnectionState::kFailingOver
-                                                          : ConnectionState::kConnecting);
-  }
-}
-
 void FleetStatus::attempt_started(const PolicyStep& step) {
+  attempt_slot.store(step.redirected ? -1 : step.slot, std::memory_order_relaxed);
   if (step.redirected)
     events.add("redirect", "to " + endpoint_label(step.endpoint));
   else if (step.slot >= 0 && step.slot < 2)
@@ -154,7 +131,6 @@ void FleetStatus::handshake_failed(const PolicyStep& step, bool stopping) {
 }
 
 void FleetStatus::session_started(const PolicyStep& step, const std::string& label) {
-  set_state(ConnectionState::kConnected);
   session_on(step.slot, step.redirected);
   events.add("connected", label + (step.endpoint.tls ? " (TLS)" : ""));
 }

@@ -55,12 +55,6 @@ struct ServerFigures {
   LatencyHistogram share_latency;
 };
 
-// The connection's state as a dashboard shows it, from the steps the
-// connection policy gives (FleetStatus::step_taken).
-enum class ConnectionState { kStarting, kConnecting, kFailingOver, kConnected, kWaiting, kProbingTls, kStopped };
-inline constexpr size_t kConnectionStates = 7;
-const char* connection_state_name(ConnectionState state);
-
 struct Event {
   int64_t unix_seconds = 0;
   std::string kind;  // "connected", "disconnected", "failover", "failback", "redirect",
@@ -101,15 +95,20 @@ struct FleetStatus {
   ServerFigures servers[2];
   std::atomic<uint64_t> failovers{0};  // moves from one configured server to the other
   std::atomic<uint64_t> failbacks{0};  // moves back to the primary once it answers again
-  std::atomic<int32_t> policy_state{static_cast<int32_t>(ConnectionState::kStarting)};
+  // The connection policy's state (PolicyState), as its trace reports it.
+  std::atomic<int32_t> policy_state{static_cast<int32_t>(PolicyState::kReady)};
+  // The configured slot of the attempt under way; -1 for a redirect's.
+  std::atomic<int32_t> attempt_slot{0};
   // Sum of the difficulty of every accepted share: difficulty x 2^32 hashes
   // is what the pool credits, so its rate is the pool's view of the hash rate.
   std::atomic<double> accepted_difficulty{0.0};
   EventLog events;
   RefusalTally refusals;
 
-  ConnectionState state() const { return static_cast<ConnectionState>(policy_state.load(std::memory_order_relaxed)); }
-  void set_state(ConnectionState s) { policy_state.store(static_cast<int32_t>(s), std::memory_order_relaxed); }
+  PolicyState state() const { return static_cast<PolicyState>(policy_state.load(std::memory_order_relaxed)); }
+  void set_state(PolicyState s) { policy_state.store(static_cast<int32_t>(s), std::memory_order_relaxed); }
+  // Failing over: the attempt or session under way is on the secondary.
+  bool failing_over() const { return attempt_slot.load(std::memory_order_relaxed) > 0; }
   // Message reader: a share on `slot` was accepted at `difficulty`.
   void share_accepted(int slot, double difficulty);
   // Message reader: the pool on `slot` refused a share (`verdict`
@@ -124,8 +123,8 @@ struct FleetStatus {
   void session_on(int slot, bool redirected);
 
   // The session loop's hooks, each with the policy's step it is about.
-  // The step the policy gave: the state it puts the connection in.
-  void step_taken(const PolicyStep& step);
+  // The policy moved (its trace).
+  void policy_moved(const PolicyTransition& t) { set_state(t.to); }
   // A connection is to be opened (an attempt of a configured server, or a
   // redirect's).
   void attempt_started(const PolicyStep& step);

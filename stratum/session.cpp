@@ -389,15 +389,18 @@ void net_reader_fn(std::vector<std::string> kept, SessionLink& link) {
 
 void run_session(int threads, double difficulty) {
   RunSettings run{threads, difficulty};
-  ConnectionPolicy::Trace trace;
-  if (platform::env_value(kDebugPolicyVariable))
-    trace = [](const PolicyTransition& t) { std::fprintf(stderr, "[policy] %s\n", describe(t).c_str()); };
+  // Every move goes to the dashboard's record; with the debug variable set,
+  // to standard error too.
+  const bool debug = platform::env_value(kDebugPolicyVariable) != nullptr;
+  ConnectionPolicy::Trace trace = [debug](const PolicyTransition& t) {
+    g_fleet.policy_moved(t);
+    if (debug) std::fprintf(stderr, "[policy] %s\n", describe(t).c_str());
+  };
   ConnectionPolicy policy(N.ep, N.ep_count, g_timeouts.primary_check_s, g_stop, platform::steady_ms,
                           std::move(trace));
   for (;;) {
     const PolicyStep step = policy.next();
     std::fputs(step.message.c_str(), stderr);
-    g_fleet.step_taken(step);
     switch (step.action) {
       case PolicyStep::kStop:
         return;

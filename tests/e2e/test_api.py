@@ -166,7 +166,7 @@ class PrometheusScrape(ApiCase):
         self.assertEqual((status, json.loads(body)["data"]), (200, [instance]))
         # The state panel shows one state, the one the miner is in.
         states = self.query_result(filled(exprs[[t for t, _ in exprs].index("Connection state")][1]))
-        self.assertEqual([r["metric"]["state"] for r in states], ["connected"])
+        self.assertEqual([r["metric"]["state"] for r in states], ["mining"])
         self.stop_mining()
 
     def test_promtool_finds_nothing_to_report_in_a_scrape(self):
@@ -274,7 +274,7 @@ class FleetSeries(ApiCase):
         self.assertEqual(m["vornminer_failovers_total"], 1)
         self.assertEqual(m[f'vornminer_server_up{{server="{secondary_label}"}}'], 1)
         self.assertEqual(m[f'vornminer_server_up{{server="{primary_label}"}}'], 0)
-        self.assertEqual(m['vornminer_connection_policy_state{state="connected"}'], 1)
+        self.assertEqual(m['vornminer_connection_policy_state{state="mining"}'], 1)
         self.assertGreater(m[f'vornminer_server_last_accepted_share_timestamp_seconds{{server="{secondary_label}"}}'],
                            time.time() - 60)
         self.assertEqual(m[f'vornminer_server_last_accepted_share_timestamp_seconds{{server="{primary_label}"}}'], 0)

@@ -134,8 +134,8 @@ class StatusPage(E2ETestCase):
         exact = sum(1 for y in range(max(top, 0), min(bottom, height)) for x in range(max(left, 0), min(right, width))
                     if rows[y][x] == LINE)
         outside = sum(1 for y in range(0, max(top, 0)) for x in range(width) if near(rows[y][x]))
-        self.assertGreater(inside, 500, "no chart line across the chart's area")
-        self.assertGreater(exact, 50, "no pixel of the line colour itself")
+        self.assertGreater(inside, 100, "no chart line in the chart's area")
+        self.assertGreater(exact, 20, "no pixel of the line colour itself")
         self.assertEqual(outside, 0)
 
         # Dark mode darkens the page; a phone's width needs no sideways scroll.

@@ -126,7 +126,7 @@ class WindowsMonitoring(E2ETestCase):
         self.assertEqual(status, 200)
         data = json.loads(body)
         self.assertEqual(data["summary"]["pool"]["endpoint"], f"127.0.0.1:{pool.port}")
-        self.assertEqual(data["state"], "connected")
+        self.assertEqual((data["state"], data["failing_over"]), ("mining", False))
         self.assertEqual([e["kind"] for e in data["events"]][:1], ["connected"])
         self.assertEqual(data["servers"][0]["server"], f"127.0.0.1:{pool.port}")
         status, page = get(port, "/")

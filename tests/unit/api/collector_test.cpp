@@ -166,7 +166,8 @@ TEST_F(CollectorTest, ReadsTheFleetRecord) {
   f.servers[1].attempts.store(5);
   f.failed(1, stratum::FailureReason::kTls);
   f.share_accepted(1, 0.5);
-  f.set_state(stratum::ConnectionState::kConnected);
+  f.set_state(stratum::PolicyState::kMining);
+  f.attempt_slot.store(1);
   f.events.add("threads", "thread count -> 3");
   stratum::g_status.connected_to(1, n.ep[1]);
   stratum::g_status.job_arrived("j");
@@ -185,7 +186,8 @@ TEST_F(CollectorTest, ReadsTheFleetRecord) {
   EXPECT_GE(s.servers[1].accepted, 1u);
   EXPECT_GT(s.servers[1].last_accepted_unix, 0);
   EXPECT_GE(s.accepted_difficulty, 0.5);
-  EXPECT_EQ(s.policy_state, stratum::ConnectionState::kConnected);
+  EXPECT_EQ(s.policy_state, stratum::PolicyState::kMining);
+  EXPECT_TRUE(s.failing_over);
   ASSERT_FALSE(s.events.empty());
   EXPECT_EQ(s.events.back().text, "thread count -> 3");
   EXPECT_GT(s.now_unix, 1600000000);

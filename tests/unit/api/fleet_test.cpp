@@ -85,7 +85,8 @@ MetricsSnapshot fleet_snapshot() {
   s.servers = {a, b};
   s.failovers = 3;
   s.failbacks = 2;
-  s.policy_state = stratum::ConnectionState::kWaiting;
+  s.policy_state = stratum::PolicyState::kWaiting;
+  s.failing_over = true;
   s.history = {{1700000010, 1000}, {1700000020, 2000.5}};
   s.events = {{1700000005, "connected", "p:3333"}, {1700000009, "rejected", "stale: job <j>: \"late\""}};
   s.refusals = {{"\"late\"", 1}};
@@ -110,8 +111,11 @@ TEST(FleetExposition, Series) {
            "vornminer_server_share_latency_seconds_count{server=\"p\\\"1:3333\"} 3\n",
            "vornminer_failovers_total 3\n",
            "vornminer_failbacks_total 2\n",
-           "vornminer_connection_policy_state{state=\"connected\"} 0\n"
-           "vornminer_connection_policy_state{state=\"waiting\"} 1\n",
+           "vornminer_connection_policy_state{state=\"ready\"} 0\n"
+           "vornminer_connection_policy_state{state=\"waiting\"} 1\n"
+           "vornminer_connection_policy_state{state=\"connecting\"} 0\n",
+           "vornminer_connection_policy_state{state=\"awaiting-work\"} 0\n"
+           "vornminer_connection_policy_state{state=\"mining\"} 0\n",
        })
     EXPECT_NE(text.find(line), std::string::npos) << line;
   // Every family once, and none that render_metrics already has.
@@ -131,7 +135,7 @@ TEST(StatusData, EmbedsTheSummaryAndTheFleetFigures) {
   EXPECT_EQ(json.rfind("{\"summary\":" + summary + ",\"hashrate\":{\"10s\":1000,\"1m\":1500.5,\"15m\":2000}", 0), 0u);
   for (const char* part : {
            "\"effective_hashrate\":{\"1m\":3000,\"15m\":4000}",
-           "\"state\":\"waiting\",\"failovers\":3,\"failbacks\":2",
+           "\"state\":\"waiting\",\"failing_over\":true,\"failovers\":3,\"failbacks\":2",
            "{\"server\":\"p\\\"1:3333\",\"up\":true,\"attempts\":4,\"failures\":{\"refused\":0,\"timeout\":2,",
            "\"last_accepted_unix\":1700000123}",
            "\"history\":[[1700000010,1000],[1700000020,2000.5]]",

@@ -3,6 +3,7 @@
 // which session starts count as failovers and fail-backs.
 #include "stratum/events.h"
 
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -56,7 +57,6 @@ TEST(FailureReasons, OfAFailedConnect) {
   for (const auto& c : cases) EXPECT_EQ(connect_failure_reason(c.why, c.tls), c.reason) << c.why;
   EXPECT_STREQ(failure_reason_name(FailureReason::kClosedBeforeWork), "closed_before_work");
   EXPECT_STREQ(failure_reason_name(FailureReason::kRedirect), "redirect");
-  EXPECT_STREQ(connection_state_name(ConnectionState::kFailingOver), "failing_over");
 }
 
 TEST(FleetStatus, FailoversAndFailbacksFollowTheSessionsServer) {
@@ -166,31 +166,21 @@ TEST(FleetHooks, SessionEndsAndTheFailuresTheyCount) {
   }
 }
 
-TEST(FleetHooks, AttemptsFailuresAndStates) {
+TEST(FleetHooks, AttemptsFailuresAndFailingOver) {
   FleetStatus f;
-  EXPECT_EQ(f.state(), ConnectionState::kStarting);
-  f.step_taken(step_on(0));
-  EXPECT_EQ(f.state(), ConnectionState::kConnecting);
+  EXPECT_EQ(f.state(), PolicyState::kReady);
   f.attempt_started(step_on(0));
+  EXPECT_FALSE(f.failing_over());
   f.connect_failed(step_on(0), "connection refused", false);
-  f.step_taken(step_on(1));
-  EXPECT_EQ(f.state(), ConnectionState::kFailingOver);
   f.attempt_started(step_on(1));
+  EXPECT_TRUE(f.failing_over()) << "an attempt on the secondary";
   f.handshake_failed(step_on(1), false);
   f.handshake_failed(step_on(1), true);  // stopping: not the server's fault
   f.connect_failed(step_on(1), "no answer within 10 s", true);
-  f.step_taken(step_on(0, false, PolicyStep::kWait));
-  EXPECT_EQ(f.state(), ConnectionState::kWaiting);
-  f.step_taken(step_on(0, false, PolicyStep::kProbeTls));
-  EXPECT_EQ(f.state(), ConnectionState::kProbingTls);
-  f.step_taken(step_on(0, true));
-  EXPECT_EQ(f.state(), ConnectionState::kConnecting) << "a redirect is no failover";
   f.attempt_started(step_on(0, true));
+  EXPECT_FALSE(f.failing_over()) << "a redirect is no failover";
   f.connect_failed(step_on(0, true), "connection refused", false);
   f.session_started(step_on(1), "p:1");
-  EXPECT_EQ(f.state(), ConnectionState::kConnected);
-  f.step_taken(step_on(0, false, PolicyStep::kStop));
-  EXPECT_EQ(f.state(), ConnectionState::kStopped);
 
   EXPECT_EQ(f.servers[0].attempts.load(), 1u) << "the redirect's attempt is not the primary's";
   EXPECT_EQ(f.servers[1].attempts.load(), 1u);
@@ -202,6 +192,31 @@ TEST(FleetHooks, AttemptsFailuresAndStates) {
   std::vector<std::string> kinds;
   for (const Event& e : f.events.recent()) kinds.push_back(e.kind);
   EXPECT_EQ(kinds, (std::vector<std::string>{"redirect", "failover", "connected"}));
+}
+
+// The state is the policy's own, as its trace reports every move.
+TEST(FleetHooks, StateFollowsThePolicysTrace) {
+  FleetStatus f;
+  const std::atomic<int32_t> stop{0};
+  Endpoint ep{};
+  std::snprintf(ep.host, sizeof ep.host, "%s", "127.0.0.1");
+  ep.port = 1;
+  int64_t now = 0;
+  std::vector<PolicyState> seen;
+  ConnectionPolicy policy(&ep, 1, 300, stop, [&now] { return now; }, [&](const PolicyTransition& t) {
+    f.policy_moved(t);
+    seen.push_back(f.state());
+  });
+  EXPECT_EQ(policy.next().action, PolicyStep::kConnect);
+  EXPECT_EQ(f.state(), policy.state());
+  policy.session_started();
+  EXPECT_EQ(f.state(), PolicyState::kAwaitingWork);
+  policy.job_received();
+  EXPECT_EQ(f.state(), PolicyState::kMining);
+  EXPECT_STREQ(policy_state_name(f.state()), "mining");
+  policy.session_ended(SessionEnd::kClosed, false);
+  EXPECT_EQ(f.state(), policy.state());
+  EXPECT_GE(seen.size(), 3u);
 }
 
 }  // namespace
