@@ -14,9 +14,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "platform/clock.h"
+#include "platform/threads.h"
 
 namespace platform {
 
@@ -109,8 +109,15 @@ bool start_stderr_copy(const char* path, std::string* error) {
     return false;
   }
   int p[2];
-  if (pipe2(p, O_CLOEXEC) != 0 || (c->original = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)) < 0) {
+  if (pipe2(p, O_CLOEXEC) != 0) {
     *error = std::strerror(errno);
+    close(c->file);
+    return false;
+  }
+  if ((c->original = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)) < 0) {
+    *error = std::strerror(errno);
+    close(p[0]);
+    close(p[1]);
     close(c->file);
     return false;
   }
@@ -124,14 +131,23 @@ bool start_stderr_copy(const char* path, std::string* error) {
     return false;
   }
   close(p[1]);
+  Copy* copy = c.get();
+  // Never joined: it runs until the process ends.
+  if (!start_detached([copy] { run(copy); })) {
+    *error = "cannot start its thread";
+    dup2(c->original, STDERR_FILENO);  // standard error as it was
+    close(c->original);
+    close(c->pipe_in);
+    close(c->file);
+    return false;
+  }
+  g_copy = c.release();
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = on_usr1;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;  // reads and waits elsewhere go on
   sigaction(SIGUSR1, &sa, nullptr);
-  g_copy = c.release();
-  std::thread(run, g_copy).detach();
   return true;
 }
 

@@ -14,9 +14,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "platform/clock.h"
+#include "platform/threads.h"
 
 namespace platform {
 
@@ -113,8 +113,17 @@ bool start_stderr_copy(const char* path, std::string* error) {
   }
   _close(p[1]);
   c->pipe_in = p[0];
+  Copy* copy = c.get();
+  // Never joined: it runs until the process ends.
+  if (!start_detached([copy] { run(copy); })) {
+    *error = "cannot start its thread";
+    _dup2(c->original, 2);  // standard error as it was
+    _close(c->original);
+    _close(c->pipe_in);
+    CloseHandle(c->file);
+    return false;
+  }
   g_copy = c.release();
-  std::thread(run, g_copy).detach();
   return true;
 }
 
