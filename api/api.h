@@ -15,14 +15,23 @@ extern std::string g_listen;
 // starts; never printed.
 extern std::string g_token;
 
+// HOST:PORT (or HOST alone, for port 4028) of the miner API of the cgminer
+// family; empty: none. Written by the front end before any thread starts.
+extern std::string g_miner_listen;
+
 // Splits HOST:PORT at its last colon (brackets around HOST removed) into an
 // IP address literal and a port 0..65535 (0: any free port). False when the
 // text is not of that form.
 bool parse_listen_address(const std::string& text, std::string* host, int* port);
 
-// With g_listen set: checks it, listens there and starts the API thread,
-// which serves until the process ends. 1 on success or when g_listen is
-// empty; 0 after saying why on standard error.
+// The miner API's address: HOST:PORT, or HOST alone for the protocol's
+// port 4028, HOST an IP address literal.
+bool parse_miner_listen_address(const std::string& text, std::string* host, int* port);
+
+// With g_listen or g_miner_listen set: checks them, listens there and
+// starts the API threads (one per listener), which serve until the process
+// ends. 1 on success or when both are empty; 0 after saying why on
+// standard error.
 int start_api();
 
 }  // namespace api

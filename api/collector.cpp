@@ -1,5 +1,7 @@
 #include "api/collector.h"
 
+#include "api/router.h"
+
 #include <atomic>
 
 #include "mining/engine.h"
@@ -9,6 +11,9 @@
 #include "mining/thread_hashes.h"
 #include "mining/workers.h"
 #include "platform/clock.h"
+#include "platform/cpu.h"
+#include "stratum/credentials.h"
+#include "stratum/events.h"
 #include "stratum/network.h"
 #include "stratum/status.h"
 #include "stratum/submit_ledger.h"
@@ -78,12 +83,57 @@ void Collector::tick() {
   const int64_t start_ms = stratum::g_status.first_session_ms.load(kRelaxed);
   if (start_ms == 0) return;
   uint64_t counts[mining::kMaxWorkerThreads];
+  const int64_t now_ms = platform::steady_ms();
+  const int64_t now_unix = platform::now_seconds();
   if (sampler_.empty()) {
     const uint64_t zero[mining::kMaxWorkerThreads] = {};
     sampler_.observe(start_ms, 0, zero, mining::kMaxWorkerThreads);
+    history_.observe({start_ms, now_unix - (now_ms - start_ms) / 1000, 0, 0.0});
   }
   read_thread_counters(counts);
-  sampler_.observe(platform::steady_ms(), mining::G.hashes.load(kRelaxed), counts, mining::kMaxWorkerThreads);
+  const uint64_t hashes = mining::G.hashes.load(kRelaxed);
+  sampler_.observe(now_ms, hashes, counts, mining::kMaxWorkerThreads);
+  history_.observe({now_ms, now_unix, hashes, stratum::g_fleet.accepted_difficulty.load(kRelaxed)});
+}
+
+void Collector::collect_fleet(MetricsSnapshot& s) const {
+  const stratum::FleetStatus& f = stratum::g_fleet;
+  s.hashrate_10s = history_.hashrate(10000);
+  s.hashrate_1m = history_.hashrate(60000);
+  s.hashrate_15m = history_.hashrate(900000);
+  s.effective_1m = history_.effective_hashrate(60000);
+  s.effective_15m = history_.effective_hashrate(900000);
+  s.accepted_difficulty = f.accepted_difficulty.load(kRelaxed);
+  s.now_unix = platform::now_seconds();
+  s.worker = stratum::g_worker;
+  s.stats_interval = mining::G.stats_interval > 0 ? mining::G.stats_interval : 10;
+  s.system = platform::system_name();
+  const int32_t live = stratum::g_status.slot.load(kRelaxed);
+  const bool healthy = s.connected && s.has_job && s.job_age_seconds < kMaxHealthyJobAgeSeconds;
+  for (int i = 0; i < stratum::N.ep_count && i < 2; ++i) {
+    const stratum::ServerFigures& figures = f.servers[i];
+    ServerSnapshot server;
+    server.server = std::string(stratum::N.ep[i].host) + ":" + std::to_string(stratum::N.ep[i].port);
+    server.tls = stratum::N.ep[i].tls != 0;
+    server.live = s.connected && live == i;
+    server.up = healthy && live == i;
+    server.accepted = figures.accepted.load(kRelaxed);
+    server.rejected = figures.rejected.load(kRelaxed);
+    server.stale = figures.stale.load(kRelaxed);
+    server.accepted_difficulty = figures.accepted_difficulty.load(kRelaxed);
+    server.attempts = figures.attempts.load(kRelaxed);
+    for (size_t r = 0; r < stratum::kFailureReasons; ++r) server.failures[r] = figures.failures[r].load(kRelaxed);
+    server.last_accepted_unix = figures.last_accepted_unix.load(kRelaxed);
+    server.share_latency = latency_snapshot(figures.share_latency);
+    s.servers.push_back(std::move(server));
+  }
+  s.failovers = f.failovers.load(kRelaxed);
+  s.failbacks = f.failbacks.load(kRelaxed);
+  s.policy_state = f.state();
+  s.failing_over = f.failing_over();
+  s.history = history_.points();
+  s.events = f.events.recent();
+  s.refusals = f.refusals.counts();
 }
 
 MetricsSnapshot Collector::collect() {
@@ -139,6 +189,7 @@ MetricsSnapshot Collector::collect() {
   }
   s.paused = mining::g_paused.load(kRelaxed) != 0;
   s.share_latency = latency_snapshot(st.share_latency);
+  collect_fleet(s);
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "api/history.h"
 #include "api/snapshot.h"
 
 namespace api {
@@ -60,7 +61,11 @@ class Collector {
   MetricsSnapshot collect();
 
  private:
+  // The figures a fleet dashboard adds: windowed rates, servers, events.
+  void collect_fleet(MetricsSnapshot& s) const;
+
   RateSampler sampler_;
+  RateHistory history_;
 };
 
 }  // namespace api

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace api {
 
@@ -43,6 +44,18 @@ std::string integer(uint64_t v) { return std::to_string(v); }
 
 std::string label(const char* name, std::string_view value) {
   return std::string(name) + "=\"" + escape_label_value(value) + "\"";
+}
+
+// The _bucket, _sum and _count samples of a histogram; `labels` is empty or
+// the labels before "le".
+void histogram(std::string& out, const char* base, const std::string& labels, const HistogramSnapshot& h) {
+  const std::string bucket = std::string(base) + "_bucket";
+  const std::string prefix = labels.empty() ? "" : labels + ",";
+  for (size_t i = 0; i < h.bounds.size() && i < h.cumulative.size(); ++i)
+    sample(out, bucket.c_str(), prefix + label("le", format_sample(h.bounds[i])), integer(h.cumulative[i]));
+  sample(out, bucket.c_str(), prefix + label("le", "+Inf"), integer(h.count()));
+  sample(out, (std::string(base) + "_sum").c_str(), labels, format_sample(h.sum));
+  sample(out, (std::string(base) + "_count").c_str(), labels, integer(h.count()));
 }
 
 }  // namespace
@@ -139,13 +152,64 @@ std::string render_metrics(const MetricsSnapshot& s) {
 
   family(out, "vornminer_share_latency_seconds", "histogram",
          "Seconds from submitting a share to the pool's reply.");
-  const HistogramSnapshot& h = s.share_latency;
-  for (size_t i = 0; i < h.bounds.size() && i < h.cumulative.size(); ++i)
-    sample(out, "vornminer_share_latency_seconds_bucket", label("le", format_sample(h.bounds[i])),
-           integer(h.cumulative[i]));
-  sample(out, "vornminer_share_latency_seconds_bucket", label("le", "+Inf"), integer(h.count()));
-  sample(out, "vornminer_share_latency_seconds_sum", "", format_sample(h.sum));
-  sample(out, "vornminer_share_latency_seconds_count", "", integer(h.count()));
+  histogram(out, "vornminer_share_latency_seconds", "", s.share_latency);
+  return out;
+}
+
+std::string render_fleet_metrics(const MetricsSnapshot& s) {
+  std::string out;
+  out.reserve(4096);
+
+  family(out, "vornminer_miner_hashrate_hashes_per_second", "gauge",
+         "Hashes per second of all worker threads over the window named.");
+  for (const auto& [window, value] : {std::pair{"10s", s.hashrate_10s}, {"1m", s.hashrate_1m}, {"15m", s.hashrate_15m}})
+    sample(out, "vornminer_miner_hashrate_hashes_per_second", label("window", window), format_sample(value));
+
+  family(out, "vornminer_effective_hashrate_hashes_per_second", "gauge",
+         "The pool's view of the rate: accepted shares' difficulty times 2^32 per second over the window named.");
+  for (const auto& [window, value] : {std::pair{"1m", s.effective_1m}, {"15m", s.effective_15m}})
+    sample(out, "vornminer_effective_hashrate_hashes_per_second", label("window", window), format_sample(value));
+
+  single(out, "vornminer_accepted_difficulty_total", "counter",
+         "Difficulty of every accepted share summed; times 2^32 per second it is the effective hash rate.",
+         format_sample(s.accepted_difficulty));
+
+  family(out, "vornminer_server_up", "gauge", "1 while the session on the configured server runs with fresh work.");
+  for (const ServerSnapshot& v : s.servers)
+    sample(out, "vornminer_server_up", label("server", v.server), v.up ? "1" : "0");
+  family(out, "vornminer_server_attempts_total", "counter", "Connection attempts to the configured server.");
+  for (const ServerSnapshot& v : s.servers)
+    sample(out, "vornminer_server_attempts_total", label("server", v.server), integer(v.attempts));
+  family(out, "vornminer_server_failures_total", "counter",
+         "Failed attempts and sessions of the configured server by reason.");
+  for (const ServerSnapshot& v : s.servers)
+    for (size_t r = 0; r < stratum::kFailureReasons; ++r)
+      sample(out, "vornminer_server_failures_total",
+             label("server", v.server) + "," +
+                 label("reason", stratum::failure_reason_name(static_cast<stratum::FailureReason>(r))),
+             integer(v.failures[r]));
+  family(out, "vornminer_server_last_accepted_share_timestamp_seconds", "gauge",
+         "Unix time of the last share the configured server accepted; 0 before the first.");
+  for (const ServerSnapshot& v : s.servers)
+    sample(out, "vornminer_server_last_accepted_share_timestamp_seconds", label("server", v.server),
+           integer(static_cast<uint64_t>(v.last_accepted_unix < 0 ? 0 : v.last_accepted_unix)));
+  family(out, "vornminer_server_share_latency_seconds", "histogram",
+         "Seconds from submitting a share to the configured server's reply.");
+  for (const ServerSnapshot& v : s.servers)
+    histogram(out, "vornminer_server_share_latency_seconds", label("server", v.server), v.share_latency);
+
+  single(out, "vornminer_failovers_total", "counter",
+         "Sessions started on another configured server than the one before.", integer(s.failovers));
+  single(out, "vornminer_failbacks_total", "counter",
+         "Sessions started on the primary again after the secondary.", integer(s.failbacks));
+
+  family(out, "vornminer_connection_policy_state", "gauge",
+         "1 for the connection policy's current state, 0 for the others.");
+  for (int i = 0; i < stratum::kPolicyStateCount; ++i) {
+    const auto state = static_cast<stratum::PolicyState>(i);
+    sample(out, "vornminer_connection_policy_state", label("state", stratum::policy_state_name(state)),
+           state == s.policy_state ? "1" : "0");
+  }
   return out;
 }
 

@@ -14,6 +14,11 @@ inline constexpr const char* kExpositionContentType = "text/plain; version=0.0.4
 
 std::string render_metrics(const MetricsSnapshot& s);
 
+// The series a fleet dashboard adds, served after render_metrics's: the
+// rates by window, the pool's view of the rate, the configured servers, the
+// failovers and the connection policy's state.
+std::string render_fleet_metrics(const MetricsSnapshot& s);
+
 // A label value with backslash, double quote and line feed escaped, as the
 // format requires.
 std::string escape_label_value(std::string_view value);

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "api/exposition.h"
+#include "api/status_page.h"
 #include "api/summary.h"
+#include "platform/clock.h"
 
 namespace api {
 
@@ -44,6 +46,14 @@ bool token_matches(std::string_view presented, std::string_view expected) {
 }
 
 Response route(const Request& request, std::string_view token, const SnapshotSource& snapshot) {
+  if (request.path == "/" && request.method == "GET") {
+    Response r;
+    r.content_type = "text/html; charset=utf-8";
+    r.body = status_page();
+    r.extra_headers = "Content-Security-Policy: " + status_page_policy() +
+                      "\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n";
+    return r;
+  }
   if (!token.empty()) {
     const std::string_view given = bearer_credentials(request.authorization);
     if (given.empty() || !token_matches(given, token)) {
@@ -60,7 +70,8 @@ Response route(const Request& request, std::string_view token, const SnapshotSou
   if (request.path == "/metrics") {
     Response r;
     r.content_type = kExpositionContentType;
-    r.body = render_metrics(snapshot());
+    const MetricsSnapshot s = snapshot();
+    r.body = render_metrics(s) + render_fleet_metrics(s);
     return r;
   }
   if (request.path == "/summary") {
@@ -69,11 +80,17 @@ Response route(const Request& request, std::string_view token, const SnapshotSou
     r.body = render_summary(snapshot());
     return r;
   }
+  if (request.path == "/status") {
+    Response r;
+    r.content_type = "application/json";
+    r.body = render_status(snapshot(), platform::now_seconds());
+    return r;
+  }
   if (request.path == "/health") {
     const Health h = health_of(snapshot());
     return text_response(h.ok ? 200 : 503, h.reason);
   }
-  return text_response(404, "not found; the API serves /metrics, /summary and /health");
+  return text_response(404, "not found; the API serves /, /metrics, /summary, /status and /health");
 }
 
 }  // namespace api

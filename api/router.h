@@ -1,5 +1,6 @@
-// The API's routes: GET /metrics, /summary and /health, behind an optional
-// bearer token. Pure apart from the snapshot it asks for. API thread only.
+// The API's routes: GET /metrics, /summary, /health and /status, behind an
+// optional bearer token, and the status page at GET /, which holds no data
+// and is served without it. Pure apart from the snapshot it asks for. API thread only.
 #pragma once
 
 #include <functional>
@@ -31,7 +32,8 @@ bool token_matches(std::string_view presented, std::string_view expected);
 
 using SnapshotSource = std::function<MetricsSnapshot()>;
 
-// The response to one request. With a non-empty `token`, a request without
+// The response to one request. GET / is the status page, token or not.
+// Otherwise, with a non-empty `token`, a request without
 // "Authorization: Bearer <token>" gets 401 before anything else is looked
 // at; then anything but GET gets 405, an unknown path 404. `snapshot` is
 // called once for a served route and not at all otherwise.

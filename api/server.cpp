@@ -33,6 +33,9 @@ struct Server::Connection {
 Server::Server(Handler handler, Tick tick, ServerLimits limits)
     : handler_(std::move(handler)), tick_(std::move(tick)), limits_(limits) {}
 
+Server::Server(OneRequestPerConnection protocol, Tick tick, ServerLimits limits)
+    : one_(std::move(protocol)), tick_(std::move(tick)), limits_(limits) {}
+
 Server::~Server() {
   stop();
   platform::close_socket(listener_);
@@ -104,6 +107,7 @@ bool Server::flush(Connection& c, int64_t now) {
 // pipelined request waits until the response before it is written. False
 // when the connection is to be closed at once.
 bool Server::answer(Connection& c, int64_t now) {
+  if (!handler_) return answer_one(c, now, false);
   while (c.state == Connection::State::kReading) {
     Request request;
     size_t used = 0;
@@ -125,12 +129,32 @@ bool Server::answer(Connection& c, int64_t now) {
   return true;
 }
 
+// With the request whole (or the client's side ended, or the limit
+// reached), its answer is written and the connection closes after it.
+bool Server::answer_one(Connection& c, int64_t now, bool ended) {
+  if (c.state != Connection::State::kReading) return true;
+  if (!ended && c.in.size() < limits_.max_head_bytes && !one_.complete(c.in)) return true;
+  if (c.in.empty()) return false;
+  c.out = one_.answer(std::string_view(c.in).substr(0, limits_.max_head_bytes));
+  c.in.clear();
+  c.close_after = true;
+  c.sent = 0;
+  c.state = Connection::State::kWriting;
+  return flush(c, now);
+}
+
 // Reads what arrived; false when the connection is to be closed.
 bool Server::receive(Connection& c, int64_t now) {
   char chunk[kReadChunk];
   const long n = platform::recv_some(c.s, chunk, sizeof chunk);
   if (n < 0) return n == platform::kWouldBlock;
-  if (n == 0) return false;
+  if (n == 0) {
+    // The client ended its side: a one-request client may mean its request
+    // is whole; answered, the connection stays only while the answer is
+    // still being written.
+    if (handler_ || c.state != Connection::State::kReading) return false;
+    return answer_one(c, now, true) && c.state == Connection::State::kWriting;
+  }
   if (c.state != Connection::State::kReading) return true;  // draining: dropped
   // Reads happen only while `in` holds less than one whole head, which is
   // below the limit, so `in` never grows past the limit plus a chunk.

@@ -1,6 +1,7 @@
-// The API's HTTP server: one thread of its own that waits on the listening
+// The API's server: one thread of its own that waits on the listening
 // socket and every connection with one poll, reads request heads, asks the
-// handler for responses and writes them. It takes no lock that any other
+// handler for responses and writes them. It speaks HTTP/1.1, or the framing
+// of one request per connection (the miner API of the cgminer family). It takes no lock that any other
 // thread of the miner takes; the handler decides what it reads.
 //
 // Bounds: at most max_connections at once (a new one pushes out the one
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,14 @@ struct ServerLimits {
   int tick_ms = 250;
 };
 
+// The other framing a Server speaks: one request per connection, whole when
+// `complete` says so (or when the client ends its side), answered by
+// `answer` with the bytes to send, after which the connection closes.
+struct OneRequestPerConnection {
+  std::function<bool(std::string_view received)> complete;
+  std::function<std::string(std::string_view request)> answer;
+};
+
 class Server {
  public:
   using Handler = std::function<Response(const Request&)>;
@@ -44,6 +54,9 @@ class Server {
 
   // `tick`, when set, is called on the server thread about every tick_ms.
   explicit Server(Handler handler, Tick tick = {}, ServerLimits limits = {});
+  // A server of the one-request framing; the same bounds, max_head_bytes
+  // being the longest request.
+  explicit Server(OneRequestPerConnection protocol, Tick tick = {}, ServerLimits limits = {});
   ~Server();  // stops the thread and closes every socket
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -76,7 +89,12 @@ class Server {
   bool flush(Connection& c, int64_t now);
   void close_at(size_t i);
 
+  // One request of the one-request framing, if it is whole; false when
+  // the connection is to be closed.
+  bool answer_one(Connection& c, int64_t now, bool ended);
+
   Handler handler_;
+  OneRequestPerConnection one_;  // used when handler_ is empty
   Tick tick_;
   ServerLimits limits_;
   platform::Socket listener_ = platform::kNoSocket;

@@ -6,5 +6,6 @@ namespace api {
 
 std::string g_listen;
 std::string g_token;
+std::string g_miner_listen;
 
 }  // namespace api

@@ -3,9 +3,13 @@
 // collector (collector.h) fills it from the live state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "stratum/events.h"
 
 namespace api {
 
@@ -15,6 +19,28 @@ struct HistogramSnapshot {
   std::vector<uint64_t> cumulative; // observations <= bounds[i]; one more entry for +Inf
   double sum = 0.0;                 // of all observations
   uint64_t count() const { return cumulative.empty() ? 0 : cumulative.back(); }
+};
+
+// One configured server as a dashboard sees it.
+struct ServerSnapshot {
+  std::string server;  // host:port
+  bool tls = false;
+  bool up = false;     // its session runs and has a fresh job
+  bool live = false;   // the session runs on it (where a client.reconnect sent it, too)
+  uint64_t attempts = 0;
+  std::array<uint64_t, stratum::kFailureReasons> failures{};  // by stratum::FailureReason
+  int64_t last_accepted_unix = 0;  // 0: no accepted share yet
+  uint64_t accepted = 0;
+  uint64_t rejected = 0;  // duplicates included
+  uint64_t stale = 0;
+  double accepted_difficulty = 0.0;
+  HistogramSnapshot share_latency;
+};
+
+// One point of the hash-rate chart: the rate over the step before it.
+struct RatePoint {
+  int64_t unix_seconds = 0;
+  double hashrate = 0.0;
 };
 
 struct MetricsSnapshot {
@@ -61,6 +87,29 @@ struct MetricsSnapshot {
   bool paused = false;
 
   HistogramSnapshot share_latency;
+
+  // The miner's own rate over 10 s, 1 min and 15 min, and the pool's view of
+  // it (accepted difficulty x 2^32 per second) over 1 and 15 min; over the
+  // time since the first session while that is shorter.
+  double hashrate_10s = 0.0;
+  double hashrate_1m = 0.0;
+  double hashrate_15m = 0.0;
+  double effective_1m = 0.0;
+  double effective_15m = 0.0;
+  double accepted_difficulty = 0.0;  // summed over every accepted share
+
+  int64_t now_unix = 0;    // the wall clock when the snapshot was taken
+  std::string worker;      // the worker name the pools are given
+  int stats_interval = 0;  // seconds between statistics lines
+  std::string system;      // the operating system's name
+  std::vector<ServerSnapshot> servers;  // the configured ones, primary first
+  uint64_t failovers = 0;
+  uint64_t failbacks = 0;
+  stratum::PolicyState policy_state = stratum::PolicyState::kReady;
+  bool failing_over = false;  // the attempt or session under way is on the secondary
+  std::vector<RatePoint> history;      // the last hour, oldest first
+  std::vector<stratum::Event> events;  // the last ones, oldest first
+  std::vector<std::pair<std::string, uint64_t>> refusals;  // refused shares by the pool's reason
 };
 
 }  // namespace api

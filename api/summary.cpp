@@ -74,4 +74,54 @@ std::string render_summary(const MetricsSnapshot& s) {
   return out;
 }
 
+std::string render_status(const MetricsSnapshot& s, int64_t now_unix) {
+  std::string out;
+  out.reserve(8192);
+  std::string summary = render_summary(s);
+  if (!summary.empty() && summary.back() == '\n') summary.pop_back();
+  out += "{\"summary\":" + summary;
+  out += ",\"hashrate\":{\"10s\":" + number(s.hashrate_10s) + ",\"1m\":" + number(s.hashrate_1m) +
+         ",\"15m\":" + number(s.hashrate_15m) + "}";
+  out += ",\"effective_hashrate\":{\"1m\":" + number(s.effective_1m) + ",\"15m\":" + number(s.effective_15m) + "}";
+  out += ",\"state\":" + text(stratum::policy_state_name(s.policy_state));
+  out += ",\"failing_over\":" + boolean(s.failing_over);
+  out += ",\"failovers\":" + number(s.failovers) + ",\"failbacks\":" + number(s.failbacks);
+  out += ",\"servers\":[";
+  for (size_t i = 0; i < s.servers.size(); ++i) {
+    const ServerSnapshot& v = s.servers[i];
+    if (i > 0) out += ',';
+    out += "{\"server\":" + text(v.server) + ",\"up\":" + boolean(v.up) + ",\"attempts\":" + number(v.attempts);
+    out += ",\"failures\":{";
+    for (size_t r = 0; r < v.failures.size(); ++r) {
+      if (r > 0) out += ',';
+      out += text(stratum::failure_reason_name(static_cast<stratum::FailureReason>(r)));
+      out += ':';
+      out += number(v.failures[r]);
+    }
+    out += "},\"last_accepted_unix\":" + std::to_string(v.last_accepted_unix) + "}";
+  }
+  out += "],\"history\":[";
+  for (size_t i = 0; i < s.history.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '[';
+    out += std::to_string(s.history[i].unix_seconds);
+    out += ',';
+    out += number(s.history[i].hashrate);
+    out += ']';
+  }
+  out += "],\"events\":[";
+  for (size_t i = 0; i < s.events.size(); ++i) {
+    const stratum::Event& e = s.events[i];
+    if (i > 0) out += ',';
+    out += "{\"time\":" + std::to_string(e.unix_seconds) + ",\"kind\":" + text(e.kind) + ",\"text\":" + text(e.text) + "}";
+  }
+  out += "],\"refusals\":[";
+  for (size_t i = 0; i < s.refusals.size(); ++i) {
+    if (i > 0) out += ',';
+    out += "{\"reason\":" + text(s.refusals[i].first) + ",\"count\":" + number(s.refusals[i].second) + "}";
+  }
+  out += "],\"now\":" + std::to_string(now_unix) + "}\n";
+  return out;
+}
+
 }  // namespace api

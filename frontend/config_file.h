@@ -12,7 +12,7 @@
 
 namespace frontend {
 
-inline constexpr size_t kMoreKeys = 12;
+inline constexpr size_t kMoreKeys = 16;
 inline constexpr size_t kMoreWidth = 256;
 
 // One configuration as the wizard collects it and the file stores it. Text

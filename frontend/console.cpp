@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frontend/numbers.h"
 #include "mining/workers.h"
+#include "stratum/events.h"
 #include "stratum/network.h"
 #include "stratum/session.h"
 
@@ -35,9 +37,11 @@ void handle_control_line(const char* line) {
   if (is_command(line, "PAUSE")) {
     mining::g_paused.exchange(1);
     std::fprintf(stderr, "[ctrl] paused (hashing stopped, connection kept alive)\n");
+    stratum::g_fleet.events.add("pause", "hashing paused");
   } else if (is_command(line, "RESUME")) {
     mining::g_paused.exchange(0);
     std::fprintf(stderr, "[ctrl] resumed\n");
+    stratum::g_fleet.events.add("resume", "hashing resumed");
   } else if (is_command(line, "STOP")) {
     std::fprintf(stderr, "[ctrl] stop requested\n");
     stratum::g_stop.store(1);
@@ -49,6 +53,7 @@ void handle_control_line(const char* line) {
     if (n >= 1 && n <= 256) {
       stratum::g_want_threads.exchange(n);
       std::fprintf(stderr, "[ctrl] thread count change requested -> %d\n", n);
+      stratum::g_fleet.events.add("threads", "thread count -> " + std::to_string(n));
     }
   } else {
     std::fprintf(stderr, "[ctrl] unrecognized command: %s\n", line);

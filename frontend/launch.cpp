@@ -1,6 +1,7 @@
 #include "frontend/launch.h"
 
 #include <cstdio>
+#include <string>
 
 #include "api/api.h"
 #include "frontend/console.h"
@@ -9,6 +10,7 @@
 #include "mining/benchmark.h"
 #include "stratum/credentials.h"
 #include "platform/clock.h"
+#include "platform/log_file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "solo/node_session.h"
@@ -19,28 +21,39 @@
 
 namespace frontend {
 
+std::string g_log_file;
+
 namespace {
 
 // Interrupt and termination only ask for a stop; the session winds down.
 void on_sig(int) { stratum::g_stop.store(1); }
+
+// Every line out, in the log file too, then the process ends.
+[[noreturn]] void end(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  platform::finish_stderr_copy();
+  platform::exit_now(status);
+}
 
 }  // namespace
 
 void launch(int threads, double difficulty) {
   // A trust setting that cannot be had is a configuration error, found
   // before any connection rather than at the first TLS handshake.
-  if (!stratum::net_load_tls_trust()) {
-    std::fflush(stderr);
-    platform::exit_now(2);
+  if (!stratum::net_load_tls_trust()) end(2);
+  if (!g_log_file.empty()) {
+    std::string why;
+    if (!platform::start_stderr_copy(g_log_file.c_str(), &why)) {
+      std::fprintf(stderr, "error: --log-file %s: cannot open it (%s)\n", g_log_file.c_str(), why.c_str());
+      end(2);
+    }
   }
   // A service passes the API token in the environment rather than on a
   // command line that every user of the machine can read.
   if (api::g_token.empty())
     if (const char* token = platform::env_value("VORNMINER_API_TOKEN")) api::g_token = token;
-  if (!api::start_api()) {
-    std::fflush(stderr);
-    platform::exit_now(2);
-  }
+  if (!api::start_api()) end(2);
   solo::install_node_sessions();
   print_banner(threads);
   warn_about_wallet(stratum::g_worker);
@@ -52,9 +65,7 @@ void launch(int threads, double difficulty) {
   platform::start_detached(ctrl_reader_fn);
   stratum::run_session(threads, difficulty);
   print_summary(platform::steady_ms() - started);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  platform::exit_now(0);
+  end(0);
 }
 
 int launch_from_command_line(const RunOptions& options) {

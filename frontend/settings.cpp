@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "api/api.h"
+#include "frontend/launch.h"
 #include "frontend/numbers.h"
 #include "frontend/proxy_url.h"
 #include "frontend/safe_copy.h"
@@ -335,6 +336,27 @@ constexpr Setting kSettings[] = {
      [](RunOptions&, const ValueSource& w, const char* v) { return read_pins(w, v, 0); }, nullptr, nullptr},
     {"--tls-pin2", nullptr, true, "tls_pin2", "VORNMINER_TLS_PIN2", false, "<pins>", "the same for the secondary",
      [](RunOptions&, const ValueSource& w, const char* v) { return read_pins(w, v, 1); }, nullptr, nullptr},
+    {"--api-miner", nullptr, true, "api_miner", "VORNMINER_API_MINER", false, "<ip[:port]>",
+     "the cgminer-family API, read-only (port 4028)",
+     [](RunOptions&, const ValueSource& w, const char* v) {
+       std::string host;
+       int port = 0;
+       if (w.strict && !api::parse_miner_listen_address(v, &host, &port)) {
+         std::fprintf(stderr, "error: %s expects HOST:PORT (or HOST) with an IP address as HOST, not '%s'\n",
+                      w.in_file ? w.name.c_str() : "--api-miner", v);
+         return false;
+       }
+       api::g_miner_listen = v;
+       return true;
+     },
+     nullptr, nullptr},
+    {"--log-file", nullptr, true, "log_file", "VORNMINER_LOG_FILE", false, "<file>",
+     "append stderr lines, time-stamped, to this file",
+     [](RunOptions&, const ValueSource&, const char* v) {
+       g_log_file = v;
+       return true;
+     },
+     nullptr, nullptr},
 
     // Options without a key.
     {"--difficulty", nullptr, true, nullptr, nullptr, false, nullptr, nullptr,

@@ -10,6 +10,8 @@ void sleep_us(unsigned us);
 
 // Wall-clock time in whole seconds since the epoch.
 int64_t now_seconds();
+// Wall-clock time in milliseconds since the epoch.
+int64_t now_unix_ms();
 
 // Milliseconds on a clock that never goes back (for deadlines and intervals).
 int64_t steady_ms();

@@ -15,6 +15,12 @@ void sleep_ms(unsigned ms) { sleep_us(ms * 1000u); }
 
 int64_t now_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
+int64_t now_unix_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 int64_t steady_ns() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);

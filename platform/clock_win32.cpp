@@ -29,6 +29,14 @@ void sleep_ms(unsigned ms) { Sleep(static_cast<DWORD>(ms)); }
 
 int64_t now_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
+int64_t now_unix_ms() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  // 100 ns steps since 1601-01-01; the Unix epoch is 11644473600 s later.
+  const int64_t ticks = (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return ticks / 10000 - 11644473600000LL;
+}
+
 int64_t steady_ns() {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);

@@ -17,6 +17,8 @@ std::vector<int> allowed_cpus();
 // The CPU at `index` of allowed_cpus(), counted from 0 and wrapping round the
 // set; -1 for a negative index or an empty set.
 int allowed_cpu(int index);
+// The operating system's name as monitoring tools show it ("Linux", "Windows").
+const char* system_name();
 
 #if defined(__aarch64__)
 // The 64-bit ARM extensions the scanning kernels use that this CPU offers, as

@@ -15,6 +15,8 @@
 
 namespace platform {
 
+const char* system_name() { return "Linux"; }
+
 int logical_cpu_count() {
   cpu_set_t set;
   CPU_ZERO(&set);

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+const char* system_name() { return "Windows"; }
+
 int logical_cpu_count() {
   DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
   if (count == 0) {

@@ -12,6 +12,7 @@
 #include "mining/state.h"
 #include "mining/targets.h"
 #include "platform/clock.h"
+#include "stratum/events.h"
 #include "stratum/extranonce_fields.h"
 #include "stratum/job_parser.h"
 #include "stratum/json_number.h"
@@ -190,13 +191,16 @@ void handle_set_extranonce(const JsonValue* root) {
 void count_reply(const JsonValue* root) {
   const std::optional<PendingSubmit> share = g_submits.answered(reply_id(root));
   if (!share) return;
-  g_status.share_latency.record(static_cast<double>(platform::steady_ms() - share->sent_ms) / 1000.0);
+  const double latency = static_cast<double>(platform::steady_ms() - share->sent_ms) / 1000.0;
+  g_status.share_latency.record(latency);
+  if (share->slot >= 0 && share->slot < 2) g_fleet.servers[share->slot].share_latency.record(latency);
   const ReplyVerdict v = read_verdict(root);
   switch (v.verdict) {
     case Verdict::kNone:
       return;
     case Verdict::kAccepted:
       G.accepted.fetch_add(1, std::memory_order_relaxed);
+      g_fleet.share_accepted(share->slot, share->difficulty);
       return;
     case Verdict::kStale:
       G.stale.fetch_add(1, std::memory_order_relaxed);
@@ -210,6 +214,7 @@ void count_reply(const JsonValue* root) {
   }
   std::fprintf(stderr, "[share] %s: job=%s nonce=%08x: %s\n", verdict_word(v.verdict), share->job_id.c_str(),
                share->nonce, v.reason.c_str());
+  g_fleet.share_refused(share->slot, verdict_word(v.verdict), share->job_id, v.reason);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "stratum/connection_policy.h"
 #include "stratum/credentials.h"
+#include "stratum/events.h"
 #include "stratum/handshake.h"
 #include "stratum/job_parser.h"
 #include "stratum/network.h"
@@ -124,6 +125,7 @@ class BlockAnnouncer {
     mining::to_hex(share.digest, hex);
     std::fprintf(stderr, "\n*** BLOCK CANDIDATE FOUND *** job=%s nonce=%08x hash=%s share_target_met=%d\n\n",
                  share.job_id, share.nonce, hex, 1);
+    g_fleet.events.add("block", std::string("job ") + share.job_id + " hash " + hex);
     last_ms_ = now;
   }
 
@@ -312,6 +314,7 @@ void mine(const PolicyStep& step, std::unique_ptr<Connection> conn, const std::s
   mining::g_version_mask.store(sub.version_mask, std::memory_order_relaxed);
   g_status.connected_to(step.slot, ep);
   std::fprintf(stderr, "connected to %s:%d, worker=%s%s\n", ep.host, ep.port, g_worker, ep.tls ? " (TLS)" : "");
+  g_fleet.session_started(step, label);
 
   reset_session_state(run.difficulty);
   const uint64_t replies_before = g_submits.answered_total();
@@ -335,11 +338,13 @@ void mine(const PolicyStep& step, std::unique_ptr<Connection> conn, const std::s
   conn->shutdown();
   reader.join();
   conn.reset();
+  const bool had_work = g_status.job_arrived_ms.load(std::memory_order_relaxed) != 0;
   g_status.disconnected();
   if (end != SessionEnd::kStopped) report_left_behind();
   // The losses since the last statistics line would otherwise go unsaid.
   if (end == SessionEnd::kStopped) report_losses();
   if (end == SessionEnd::kClosed && link.went_silent.load()) end = SessionEnd::kSilent;
+  g_fleet.session_ended(step, label, end, had_work);
   const std::optional<ReconnectRequest> request =
       end == SessionEnd::kReconnect ? take_reconnect_request() : std::nullopt;
   policy.session_ended(end, g_submits.answered_total() != replies_before, request);
@@ -375,8 +380,12 @@ void attempt_node(const PolicyStep& step, ConnectionPolicy& policy, RunSettings&
 void attempt(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run) {
   if (step.endpoint.rpc) return attempt_node(step, policy, run);
   std::string why;
+  g_fleet.attempt_started(step);
   std::unique_ptr<Connection> conn = net_connect(step.endpoint, g_stop, &why);
-  if (!conn) return policy.connect_failed(why);
+  if (!conn) {
+    g_fleet.connect_failed(step, why, g_stop.load() != 0);
+    return policy.connect_failed(why);
+  }
   const std::string label = endpoint_label(step.endpoint);
   std::vector<std::string> kept;
   Subscription sub;
@@ -388,6 +397,7 @@ void attempt(const PolicyStep& step, ConnectionPolicy& policy, RunSettings& run)
     // that never comes: nothing at all came back. Asking it in TLS tells.
     const bool silent_plain = !step.endpoint.tls && !conn->received_anything();
     conn.reset();
+    g_fleet.handshake_failed(step, g_stop.load() != 0);
     return policy.handshake_failed(silent_plain, failure);
   }
   policy.session_started();
@@ -432,9 +442,13 @@ void net_reader_fn(std::vector<std::string> kept, SessionLink& link) {
 
 void run_session(int threads, double difficulty) {
   RunSettings run{threads, difficulty};
-  ConnectionPolicy::Trace trace;
-  if (platform::env_value(kDebugPolicyVariable))
-    trace = [](const PolicyTransition& t) { std::fprintf(stderr, "[policy] %s\n", describe(t).c_str()); };
+  // Every move goes to the dashboard's record; with the debug variable set,
+  // to standard error too.
+  const bool debug = platform::env_value(kDebugPolicyVariable) != nullptr;
+  ConnectionPolicy::Trace trace = [debug](const PolicyTransition& t) {
+    g_fleet.policy_moved(t);
+    if (debug) std::fprintf(stderr, "[policy] %s\n", describe(t).c_str());
+  };
   ConnectionPolicy policy(N.ep, N.ep_count, g_timeouts.primary_check_s, g_stop, platform::steady_ms,
                           std::move(trace));
   for (;;) {

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "stratum/credentials.h"
+#include "stratum/status.h"
 #include "stratum/submit_ledger.h"
 
 namespace stratum {
@@ -86,7 +87,8 @@ NetEnd submit_found(const mining::FoundShare& share, const LineWriter& write_lin
   const std::string line = submit_line(share, id);
   // Recorded before the write: the reply can arrive on the reader thread
   // before write_line returns.
-  g_submits.sent({id, share.job_id, share.nonce, platform::steady_ms()});
+  g_submits.sent({id, share.job_id, share.nonce, platform::steady_ms(),
+                 g_status.share_diff.load(std::memory_order_relaxed), g_status.slot.load(std::memory_order_relaxed)});
   return write_line(line.c_str());
 }
 

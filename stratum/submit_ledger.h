@@ -22,6 +22,8 @@ struct PendingSubmit {
   std::string job_id;
   uint32_t nonce = 0;
   int64_t sent_ms = 0;  // steady clock
+  double difficulty = 0;  // the share difficulty in force when it was sent
+  int slot = -1;          // the endpoint slot it was sent on
 };
 
 class SubmitLedger {

@@ -20,6 +20,7 @@ from e2e import STATS, E2ETestCase, fd_count, unused_port, wait_until
 
 PROMETHEUS = shutil.which("prometheus")
 PROMTOOL = shutil.which("promtool")
+SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
 NO_PROMETHEUS = "prometheus is not installed (scripts/ensure-deps installs the Debian package)"
 SERVING = r"^\[api\] serving /metrics, /summary and /health on http://127\.0\.0\.1:(\d+)/"
 
@@ -124,6 +125,50 @@ class PrometheusScrape(ApiCase):
         self.assertEqual(self.query('vornminer_build_info{version="1.1.0"}'), [1.0])
         self.stop_mining()
 
+    def query_result(self, expr):
+        """The result list of an instant query, None when it failed."""
+        try:
+            status, body = get(self.prom_port, "/api/v1/query?query=" + urllib.parse.quote(expr), timeout=3)
+        except OSError:
+            return None
+        return json.loads(body)["data"]["result"] if status == 200 else None
+
+    def test_every_dashboard_query_returns_data(self):
+        """Each PromQL expression of the shipped Grafana dashboard, with its
+        variables filled as Grafana fills them, answers with data from the
+        Prometheus server that scrapes a real mining run."""
+        if PROMETHEUS is None:
+            self.skipTest(NO_PROMETHEUS)
+        dashboard = json.loads((SOURCE_DIR / "contrib" / "grafana" / "vornminer.json").read_text())
+        exprs = [(panel["title"], target["expr"]) for panel in dashboard["panels"] for target in panel["targets"]]
+        self.assertGreaterEqual(len(exprs), 10)
+        variables = {v["name"]: v for v in dashboard["templating"]["list"]}
+        self.assertEqual(variables["instance"]["query"]["query"], "label_values(vornminer_build_info, instance)")
+        self.start_mining()
+        self.start_prometheus(self.api)
+        instance = f"127.0.0.1:{self.api}"
+
+        def filled(expr):
+            return expr.replace("$instance", instance).replace("$__rate_interval", "5s")
+        missing = {}
+
+        def all_answer():
+            missing.clear()
+            for title, expr in exprs:
+                if not self.query_result(filled(expr)):
+                    missing[title] = filled(expr)
+            return not missing
+        if not wait_until(all_answer, timeout=90, step=1.0):
+            self.fail(f"dashboard queries without data: {missing}; Prometheus log:\n"
+                      + self.prom_log.read_text(errors="replace")[-2000:])
+        # The instance variable's query, as Prometheus' label API answers it.
+        status, body = get(self.prom_port, "/api/v1/label/instance/values?match[]=vornminer_build_info")
+        self.assertEqual((status, json.loads(body)["data"]), (200, [instance]))
+        # The state panel shows one state, the one the miner is in.
+        states = self.query_result(filled(exprs[[t for t, _ in exprs].index("Connection state")][1]))
+        self.assertEqual([r["metric"]["state"] for r in states], ["mining"])
+        self.stop_mining()
+
     def test_promtool_finds_nothing_to_report_in_a_scrape(self):
         if PROMTOOL is None:
             self.skipTest(NO_PROMETHEUS)
@@ -207,6 +252,46 @@ class ApiPages(ApiCase):
                 self.stop_mining()
                 printed = "\n".join(self.miner_.lines() + self.miner_.stdout_lines())
                 self.assertNotIn(secret, printed, "the token was printed")
+
+
+class FleetSeries(ApiCase):
+    """The series and events of the connection's history, from a real
+    failover: a refusing primary, the secondary, the primary back."""
+
+    def test_failover_and_failback_show_in_series_and_events(self):
+        primary_port = unused_port()  # nothing listens: the connect is refused
+        secondary = self.pool()
+        self.miner_ = self.miner("--url", f"127.0.0.1:{primary_port}", "--url2", f"127.0.0.1:{secondary.port}",
+                                 "--worker", "vrc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysnjmc53w.api", "--threads", "2",
+                                 "--api", "127.0.0.1:0", "--primary-check", "1")
+        self.api = int(self.assertLine(self.miner_, SERVING).group(1))
+        self.assertEventually(lambda: secondary.stats.verified >= 1, "a share on the secondary", timeout=40)
+        primary_label, secondary_label = f"127.0.0.1:{primary_port}", f"127.0.0.1:{secondary.port}"
+        m = samples(get(self.api, "/metrics")[1])
+        self.assertGreaterEqual(m[f'vornminer_server_failures_total{{server="{primary_label}",reason="refused"}}'], 1)
+        self.assertGreaterEqual(m[f'vornminer_server_attempts_total{{server="{primary_label}"}}'], 1)
+        self.assertEqual(m[f'vornminer_server_attempts_total{{server="{secondary_label}"}}'], 1)
+        self.assertEqual(m["vornminer_failovers_total"], 1)
+        self.assertEqual(m[f'vornminer_server_up{{server="{secondary_label}"}}'], 1)
+        self.assertEqual(m[f'vornminer_server_up{{server="{primary_label}"}}'], 0)
+        self.assertEqual(m['vornminer_connection_policy_state{state="mining"}'], 1)
+        self.assertGreater(m[f'vornminer_server_last_accepted_share_timestamp_seconds{{server="{secondary_label}"}}'],
+                           time.time() - 60)
+        self.assertEqual(m[f'vornminer_server_last_accepted_share_timestamp_seconds{{server="{primary_label}"}}'], 0)
+
+        # The primary comes up: the side check finds it and the session moves back.
+        primary = self.pool(port=primary_port)
+        self.assertEventually(lambda: primary.stats.verified >= 1, "a share on the primary again", timeout=40)
+        m = samples(get(self.api, "/metrics")[1])
+        self.assertEqual((m["vornminer_failovers_total"], m["vornminer_failbacks_total"]), (1, 1))
+        self.assertEqual(m[f'vornminer_server_up{{server="{primary_label}"}}'], 1)
+        status = json.loads(get(self.api, "/status")[1])
+        kinds = [e["kind"] for e in status["events"]]
+        self.assertEqual([k for k in kinds if k in ("connected", "failover", "failback", "disconnected")],
+                         ["failover", "connected", "disconnected", "failback", "connected"], status["events"])
+        self.assertIn("the primary answers again", [e["text"] for e in status["events"]][kinds.index("disconnected")])
+        self.stop_mining()
+        self.assertSharesClean(primary, secondary)
 
 
 class ApiSettingsRefused(E2ETestCase):

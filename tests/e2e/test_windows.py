@@ -3,14 +3,17 @@
 worker name is COMPUTERNAME, and without APPDATA there is no configuration
 at all. Runs vornminer.exe under Wine; elsewhere every test is skipped."""
 import getpass
+import json
 import os
 import pathlib
 import re
 import shutil
+import subprocess
 import tempfile
 import unittest
 
-from e2e import WALLET, WINDOWS, E2ETestCase, windows_path
+from e2e import RUNNER, WALLET, WINDOWS, E2ETestCase, windows_path
+from test_api import get
 
 SAVED = re.compile(r"Saved to (.*\\VornMiner\\config\.txt)$")
 NOT_SAVED = "Could not save configuration (directory not writable?)"
@@ -104,6 +107,47 @@ class WindowsConfiguration(E2ETestCase):
         self.assertIn(NOT_SAVED, text)
         self.assertFalse(any(SAVED.search(line) for line in out), out)
         self.assertEqual(config.read_bytes(), config_bytes(3333, "old"))
+
+
+@unittest.skipUnless(WINDOWS, "the Windows build's own behaviour (vornminer.exe under Wine)")
+class WindowsMonitoring(E2ETestCase):
+    """The status page's data and the log file of vornminer.exe: the file is
+    readable by another Windows program while the miner writes it."""
+
+    def test_status_data_and_a_log_file_others_can_read(self):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="vorn-winlog-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        log = folder / "miner.log"
+        pool = self.pool()
+        miner = self.mine(pool, "--api", "127.0.0.1:0", "--log-file", windows_path(log))
+        port = int(self.assertLine(miner, r"^\[api\] serving .* http://127\.0\.0\.1:(\d+)/").group(1))
+        self.assertEventually(lambda: pool.stats.verified >= 1, "a verified share", timeout=60)
+        status, body = get(port, "/status")
+        self.assertEqual(status, 200)
+        data = json.loads(body)
+        self.assertEqual(data["summary"]["pool"]["endpoint"], f"127.0.0.1:{pool.port}")
+        self.assertEqual((data["state"], data["failing_over"]), ("mining", False))
+        self.assertEqual([e["kind"] for e in data["events"]][:1], ["connected"])
+        self.assertEqual(data["servers"][0]["server"], f"127.0.0.1:{pool.port}")
+        status, page = get(port, "/")
+        self.assertEqual(status, 200)
+        self.assertIn("<canvas id=\"chart\"", page)
+
+        # Another Windows program reads the file while the miner has it open
+        # for writing (copy reads with every sharing mode, as log viewers do).
+        copy = folder / "copy.log"
+        done = subprocess.run([*RUNNER, "cmd.exe", "/c", "copy", "/b", windows_path(log), windows_path(copy)],
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 0, (done.stdout[-500:], done.stderr[-500:]))
+        self.assertIn(b"connected to 127.0.0.1:", copy.read_bytes())
+        miner.send("STOP")
+        self.assertStops(miner, timeout=30)
+        raw = log.read_bytes()
+        self.assertTrue(raw.endswith(b"\r\n"), raw[-80:])
+        lines = raw.decode().split("\r\n")[:-1]
+        self.assertEqual([re.sub(r"^\S+Z ", "", line) for line in lines], miner.lines())
+        self.assertTrue(all(re.match(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z ", line) for line in lines))
+
 
 if __name__ == "__main__":
     unittest.main()

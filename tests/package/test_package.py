@@ -44,6 +44,8 @@ INSTALLED = [
     ("share/doc/vornminer/README.md", False, SOURCE / "README.md"),
     ("share/doc/vornminer/CHANGELOG.md", False, SOURCE / "CHANGELOG.md"),
     ("share/doc/vornminer/vornminer.env.example", False, ENV_SOURCE),
+    ("share/doc/vornminer/vornminer.logrotate", False, SOURCE / "contrib" / "vornminer.logrotate"),
+    ("share/doc/vornminer/grafana/vornminer.json", False, SOURCE / "contrib" / "grafana" / "vornminer.json"),
     ("share/doc/vornminer/vornminer.service", False, None),
     ("share/doc/vornminer/vornminer-user.service", False, None),
     ("share/doc/vornminer/copyright", False, None),
@@ -328,7 +330,7 @@ class ManualPage(unittest.TestCase):
             "--help", "--version"}
         keys = names_in("frontend/settings.cpp",
                         r'\{(?:"--[a-z0-9-]+"|nullptr), (?:"-[a-z]"|nullptr), (?:true|false), "([a-z_0-9]+)"')
-        self.assertEqual(len(keys), 24, keys)
+        self.assertEqual(len(keys), 26, keys)
         environment = names_in("platform/paths_posix.cpp", r'env_value\("([A-Z_]+)"\)') | names_in(
             "frontend/config_file.cpp", r'env_value\("([A-Z_]+)"\)')
         cases = [
@@ -337,7 +339,7 @@ class ManualPage(unittest.TestCase):
             ("CONTROL COMMANDS", {"PAUSE", "RESUME", "STOP", "RESTART", "THREADS"}),
             ("CONFIGURATION FILE", keys),
             ("EXIT STATUS", {"0", "1", "2"}),
-            ("SIGNALS", {"SIGINT", "SIGTERM", "SIGHUP"}),
+            ("SIGNALS", {"SIGINT", "SIGTERM", "SIGHUP", "SIGUSR1"}),
             ("ENVIRONMENT", environment | {"APPDATA", "XDG_CONFIG_HOME", "HOME", "COMPUTERNAME"}),
         ]
         for section, names in cases:

@@ -14,6 +14,7 @@
 #include "mining/thread_hashes.h"
 #include "mining/workers.h"
 #include "platform/clock.h"
+#include "stratum/events.h"
 #include "stratum/network.h"
 #include "stratum/status.h"
 
@@ -151,6 +152,49 @@ TEST_F(CollectorTest, ReadsTheLiveRecords) {
   EXPECT_EQ(s.endpoint, "moved.example:5555");
   EXPECT_FALSE(s.tls);
   EXPECT_TRUE(s.connected);
+}
+
+TEST_F(CollectorTest, ReadsTheFleetRecord) {
+  stratum::NetworkRecord& n = stratum::N;
+  std::snprintf(n.ep[0].host, sizeof n.ep[0].host, "%s", "a.example");
+  n.ep[0].port = 3333;
+  std::snprintf(n.ep[1].host, sizeof n.ep[1].host, "%s", "b.example");
+  n.ep[1].port = 4444;
+  n.ep[1].tls = 1;
+  n.ep_count = 2;
+  stratum::FleetStatus& f = stratum::g_fleet;
+  f.servers[1].attempts.store(5);
+  f.failed(1, stratum::FailureReason::kTls);
+  f.share_accepted(1, 0.5);
+  f.set_state(stratum::PolicyState::kMining);
+  f.attempt_slot.store(1);
+  f.events.add("threads", "thread count -> 3");
+  stratum::g_status.connected_to(1, n.ep[1]);
+  stratum::g_status.job_arrived("j");
+
+  Collector collector;
+  const MetricsSnapshot s = collector.collect();
+  ASSERT_EQ(s.servers.size(), 2u);
+  EXPECT_EQ(s.servers[0].server, "a.example:3333");
+  EXPECT_FALSE(s.servers[0].up);
+  EXPECT_EQ(s.servers[1].server, "b.example:4444");
+  EXPECT_TRUE(s.servers[1].tls);
+  EXPECT_TRUE(s.servers[1].up) << "its session runs with a fresh job";
+  EXPECT_TRUE(s.servers[1].live);
+  EXPECT_EQ(s.servers[1].attempts, 5u);
+  EXPECT_EQ(s.servers[1].failures[static_cast<size_t>(stratum::FailureReason::kTls)], 1u);
+  EXPECT_GE(s.servers[1].accepted, 1u);
+  EXPECT_GT(s.servers[1].last_accepted_unix, 0);
+  EXPECT_GE(s.accepted_difficulty, 0.5);
+  EXPECT_EQ(s.policy_state, stratum::PolicyState::kMining);
+  EXPECT_TRUE(s.failing_over);
+  ASSERT_FALSE(s.events.empty());
+  EXPECT_EQ(s.events.back().text, "thread count -> 3");
+  EXPECT_GT(s.now_unix, 1600000000);
+  EXPECT_FALSE(s.system.empty());
+
+  stratum::g_status.disconnected();
+  EXPECT_FALSE(collector.collect().servers[1].up) << "no session, not up";
 }
 
 TEST(ListenAddress, Forms) {

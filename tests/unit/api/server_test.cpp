@@ -38,6 +38,8 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   bool ok() const { return s_ != platform::kNoSocket; }
+  // Ends the sending side; the server may still answer.
+  void end() { platform::shutdown_write(s_); }
 
   // False once the server has closed (a write may then fail).
   bool send(const std::string& bytes) {
@@ -210,6 +212,60 @@ TEST_F(ServerTest, ListenFailureSaysWhy) {
   EXPECT_FALSE(other.listen("127.0.0.1", port(), &error));
   EXPECT_EQ(error, "Address already in use");
   EXPECT_FALSE(other.start()) << "no thread without a listening socket";
+}
+
+}  // namespace
+}  // namespace api
+
+namespace api {
+namespace {
+
+// The one-request framing: a request is whole when it says "!" at its end
+// or when the client ends its side; the answer is the request reversed.
+class OneRequestServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ServerLimits limits;
+    limits.request_timeout_ms = 400;
+    limits.max_head_bytes = 64;
+    OneRequestPerConnection protocol{
+        [](std::string_view in) { return !in.empty() && in.back() == '!'; },
+        [](std::string_view in) { return std::string(in.rbegin(), in.rend()) + std::string(1, '\0'); }};
+    server_ = std::make_unique<Server>(std::move(protocol), Server::Tick(), limits);
+    std::string error;
+    ASSERT_TRUE(server_->listen("127.0.0.1", 0, &error)) << error;
+    ASSERT_TRUE(server_->start());
+  }
+  std::unique_ptr<Server> server_;
+};
+
+TEST_F(OneRequestServerTest, AnswersOnceThenCloses) {
+  Client whole(server_->port());
+  ASSERT_TRUE(whole.ok());
+  ASSERT_TRUE(whole.send("ab"));
+  ASSERT_TRUE(whole.send("c!"));
+  EXPECT_EQ(whole.read_to_end(), std::string("!cba") + std::string(1, '\0'));
+  EXPECT_TRUE(whole.closed()) << "one request per connection";
+}
+
+TEST_F(OneRequestServerTest, LimitEndAndDeadline) {
+  Client longer(server_->port());
+  ASSERT_TRUE(longer.send(std::string(100, 'x')));
+  const std::string answer = longer.read_to_end();
+  EXPECT_EQ(answer.size(), 65u) << "the request is cut at the limit and answered";
+  EXPECT_TRUE(longer.closed());
+
+  // A client that ends its side has said its whole request.
+  Client ended(server_->port());
+  ASSERT_TRUE(ended.send("xy"));
+  ended.end();
+  EXPECT_EQ(ended.read_to_end(), std::string("yx") + std::string(1, '\0'));
+
+  // An idle client is closed at its deadline without an answer.
+  Client idle(server_->port());
+  ASSERT_TRUE(idle.send("half"));
+  EXPECT_EQ(idle.read_to_end(3000), "");
+  EXPECT_TRUE(idle.closed());
 }
 
 }  // namespace

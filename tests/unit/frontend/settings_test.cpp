@@ -23,6 +23,7 @@
 #include "api/api.h"
 #include "frontend/config_file.h"
 #include "solo/rpc_client.h"
+#include "frontend/launch.h"
 #include "stratum/credentials.h"
 #include "stratum/handshake.h"
 #include "stratum/network.h"
@@ -47,7 +48,7 @@ namespace fs = std::filesystem;
 struct RunSettings {
   std::vector<std::tuple<std::string, int, int>> servers;
   std::vector<int> rpc;  // per server: a node's JSON-RPC
-  std::string worker, password, api, token;
+  std::string worker, password, api, token, miner_api, log_file;
   std::string rpc_user, rpc_password, rpc_cookie, coinbase_text;
   std::string proxy;  // host:port user password
   std::string pins, pins2;
@@ -65,7 +66,7 @@ std::ostream& operator<<(std::ostream& out, const RunSettings& r) {
              << " extranonce=" << r.extranonce_subscribe << " rpc_user=" << r.rpc_user
              << " rpc_password=" << r.rpc_password << " rpc_cookie=" << r.rpc_cookie
              << " coinbase_text=" << r.coinbase_text << " proxy=" << r.proxy << " pins=" << r.pins
-             << " pins2=" << r.pins2;
+             << " pins2=" << r.pins2 << " miner_api=" << r.miner_api << " log=" << r.log_file;
 }
 
 RunSettings current(int threads) {
@@ -81,6 +82,8 @@ RunSettings current(int threads) {
   r.password = stratum::g_password;
   r.api = api::g_listen;
   r.token = api::g_token;
+  r.miner_api = api::g_miner_listen;
+  r.log_file = frontend::g_log_file;
   r.threads = threads;
   r.suggest = stratum::g_extensions.suggest_difficulty;
   r.version_rolling = stratum::g_extensions.version_rolling;
@@ -99,6 +102,8 @@ void reset_run_settings() {
   std::strcpy(stratum::g_password, "x");
   api::g_listen.clear();
   api::g_token.clear();
+  api::g_miner_listen.clear();
+  frontend::g_log_file.clear();
   stratum::g_extensions = stratum::PoolExtensions{};
   solo::g_node_settings = solo::NodeSettings{};
   stratum::g_proxy = stratum::ProxySettings{};
@@ -179,6 +184,8 @@ const RoundTrip kRoundTrips[] = {
     {"--tls-pin", {"--tls-pin", kTwoPins}, {{"tls_pin", kTwoPins}}},
     {"--tls-pin2", {"--url2", "b.example:5555", "--tls-pin2", kOnePin},
      {{"host2", "b.example"}, {"port2", "5555"}, {"tls_pin2", kOnePin}}},
+    {"--api-miner", {"--api-miner", "127.0.0.1:4028"}, {{"api_miner", "127.0.0.1:4028"}}},
+    {"--log-file", {"--log-file", "/var/log/vorn miner.log"}, {{"log_file", "/var/log/vorn miner.log"}}},
 };
 
 TEST_F(SettingsTest, EveryOptionThatIsAKeyRoundTripsThroughASavedFile) {
@@ -233,7 +240,7 @@ TEST_F(SettingsTest, SavedFileKeepsTheKeyOrderOfTheTable) {
   for (const char* key : {"mode", "host", "port", "host2", "port2", "wallet", "worker", "threads", "cpu_profile",
                           "password", "tls", "tls2", "api", "api_token", "suggest_difficulty", "version_rolling",
                           "extranonce_subscribe", "rpc_user", "rpc_password", "rpc_cookie", "coinbase_text",
-                          "proxy", "tls_pin", "tls_pin2"})
+                          "proxy", "tls_pin", "tls_pin2", "api_miner", "log_file"})
     want += std::string(key) + "=1" + kLineEnd;
   testing::internal::CaptureStdout();
   save_config(cfg);

@@ -401,5 +401,47 @@ TEST(ConnectionPolicy, ARedirectKeepsTheTlsSettingOfTheServerItCameFrom) {
   EXPECT_EQ(text(policy.next()), "connect 0 r:9 tls redirected");
 }
 
+// Every move is handed to the trace as "old => new (why)", each starting
+// where the last ended.
+TEST(ConnectionPolicy, TheTraceNamesEveryMoveWithItsReason) {
+  std::atomic<int32_t> stop{0};
+  std::vector<std::string> moves;
+  ConnectionPolicy policy(kServers, 2, kPrimaryCheckS, stop, [] { return int64_t{0}; },
+                          [&moves](const PolicyTransition& t) { moves.push_back(describe(t)); });
+  policy.next();
+  policy.session_started();
+  policy.session_ended(SessionEnd::kClosed, false);
+  policy.next();
+  policy.next();
+  stop.store(1);
+  policy.next();
+  EXPECT_EQ(moves, (std::vector<std::string>{
+                       "ready => connecting (the primary p:1)",
+                       "connecting => awaiting-work (the handshake with p:1 succeeded)",
+                       "awaiting-work => waiting (the session ended before its first job)",
+                       "waiting => ready (the wait is over)",
+                       "ready => connecting (the primary p:1)",
+                       "connecting => stopped (stop requested)",
+                   }));
+}
+
+TEST(ConnectionPolicy, TheTableRefusesMovesThatSkipAStep) {
+  using S = PolicyState;
+  const struct {
+    S from, to;
+    bool allowed;
+  } cases[] = {
+      {S::kReady, S::kConnecting, true},      {S::kConnecting, S::kAwaitingWork, true},
+      {S::kAwaitingWork, S::kMining, true},   {S::kMining, S::kWaiting, true},
+      {S::kProbing, S::kStopped, true},       {S::kMining, S::kConnecting, false},
+      {S::kMining, S::kAwaitingWork, false},  {S::kWaiting, S::kConnecting, false},
+      {S::kReady, S::kMining, false},         {S::kProbeDue, S::kWaiting, false},
+      {S::kStopped, S::kReady, false},        {S::kStopped, S::kStopped, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(policy_transition_allowed(c.from, c.to), c.allowed)
+        << policy_state_name(c.from) << " => " << policy_state_name(c.to);
+}
+
 }  // namespace
 }  // namespace stratum
