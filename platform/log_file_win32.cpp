@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/threads.h"
+#include "platform/wide_text_win32.h"
 
 namespace platform {
 
@@ -90,8 +91,10 @@ bool start_stderr_copy(const char* path, std::string* error) {
   if (g_copy) return true;
   auto c = std::make_unique<Copy>();
   c->path = path;
-  c->file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Every sharing mode: other programs read the file while the miner
+  // writes it, and a log rotator may rename or delete it.
+  c->file = CreateFileW(widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (c->file == INVALID_HANDLE_VALUE) {
     *error = last_error_text();
     return false;
