@@ -473,11 +473,13 @@ LineRead net_read_line(int slot, char* buf, int timeout_ms, const std::atomic<in
   }
 }
 
-NetEnd net_read_bytes(int slot, char* buf, size_t count, int timeout_ms, const std::atomic<int32_t>& stop) {
+NetEnd net_read_bytes(int slot, char* buf, size_t count, int timeout_ms, const std::atomic<int32_t>& stop,
+                      size_t* got) {
+  size_t stored = 0;
+  if (got != nullptr) *got = 0;
   if (!valid_slot(slot)) return NetEnd::kClosed;
   const Waiter waiter(stop, deadline_after(timeout_ms));
   Connection& c = N.conn[slot];
-  size_t stored = 0;
   while (stored < count) {
     if (c.read_begin == c.read_end) {
       const NetEnd filled = fill_read_ahead(c, waiter);
@@ -488,6 +490,7 @@ NetEnd net_read_bytes(int slot, char* buf, size_t count, int timeout_ms, const s
     std::memcpy(buf + stored, c.read_ahead + c.read_begin, chunk);
     stored += chunk;
     c.read_begin += chunk;
+    if (got != nullptr) *got = stored;
   }
   return NetEnd::kOk;
 }

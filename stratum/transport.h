@@ -104,9 +104,10 @@ LineRead net_read_line(int slot, char* buf, int timeout_ms = -1,
 
 // Reads exactly `count` bytes into `buf` (a message body whose length the
 // peer announced), first those read ahead, waiting at most `timeout_ms` in
-// all (< 0: no limit). kOk once all are there.
+// all (< 0: no limit). kOk once all are there. `got`, when given, says how
+// many were stored however it ended (a body that runs to the peer's close).
 NetEnd net_read_bytes(int slot, char* buf, size_t count, int timeout_ms,
-                      const std::atomic<int32_t>& stop = g_stop);
+                      const std::atomic<int32_t>& stop = g_stop, size_t* got = nullptr);
 
 // net_read_line without a time limit: the length, or -1 when the connection
 // closed or failed or a stop was requested.

@@ -98,6 +98,15 @@ class SoloMining(E2ETestCase):
         self.assertStops(right)
         self.assertBlocksClean(node)
 
+    def test_a_node_that_closes_after_each_reply_without_a_length(self):
+        node = self.node(address=P2WSH, bits=EASY)
+        node.faults.close_delimited = True
+        miner = self.solo(node)
+        self.assertEventually(lambda: node.accepted() >= 2, "two accepted blocks", timeout=30)
+        miner.send("STOP")
+        self.assertStops(miner)
+        self.assertBlocksClean(node)
+
     def test_a_new_block_on_the_node_switches_the_work_within_a_second(self):
         node = self.node(address=P2TR, bits=HARD)
         miner = self.solo(node)

@@ -55,6 +55,7 @@ class Faults:
     malformed: bool = False     # replies that are not JSON
     silent: bool = False        # read requests, never answer
     refuse_segwitless: bool = True  # -8 for a call without the segwit rule (as nodes do)
+    close_delimited: bool = False   # replies without a length, each ending with the connection's close
 
 
 BAD_TEMPLATES = ("odd-hex", "target-above-limit", "height-mismatch", "bad-txid", "no-bits")
@@ -286,7 +287,12 @@ class Node:
     def _reply(self, h, status: int, body: bytes):
         h.send_response(status)
         h.send_header("Content-Type", "application/json")
-        h.send_header("Content-Length", str(len(body)))
+        if self.faults.close_delimited:
+            # As some nodes answer: "Connection: close" and the body up to it.
+            h.send_header("Connection", "close")
+            h.close_connection = True
+        else:
+            h.send_header("Content-Length", str(len(body)))
         h.end_headers()
         h.wfile.write(body)
 
