@@ -230,6 +230,13 @@ bool read_template(const JsonValue* t, BlockTemplate* out, std::string* why) {
     if (std::memcmp(entry.wtxid, hash, 32) != 0) return fail(why, which + ": data does not hash to its hash");
     b.txs.push_back(std::move(entry));
   }
+  // A node that lists no rules in its reply (some do not) still offers
+  // transactions with witness data only once segwit is in force, and a block
+  // carrying them is valid only with the commitment; so is one whose template
+  // offers a default witness commitment.
+  for (const TemplateTx& tx : b.txs)
+    if (tx.witness) b.segwit = true;
+  if (member(t, "default_witness_commitment")) b.segwit = true;
   if (dropped_fees > b.coinbase_value) return fail(why, "the fees left out are more than coinbasevalue");
   b.coinbase_value -= dropped_fees;
   *out = std::move(b);

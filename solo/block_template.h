@@ -35,7 +35,8 @@ struct BlockTemplate {
   int64_t coinbase_value = 0;
   uint32_t curtime = 0;
   uint32_t mintime = 0;
-  bool segwit = false;        // the segwit rule is active: commitment and witness go in
+  bool segwit = false;        // commitment and witness go in: the rules name segwit, or the
+                              // transactions carry witness data
   std::string longpollid;     // empty when the node offers no long poll
   std::vector<TemplateTx> txs;
   // Transactions left out because their data was longer than the reply's

@@ -102,6 +102,28 @@ CallEnd read_chunked(stratum::Connection& conn, int64_t deadline, const std::ato
   return CallEnd::kLost;
 }
 
+// Reads a body that runs to the node's close of the connection (a reply
+// without a length on a connection it said it closes), at most kMaxReplyBody.
+CallEnd read_to_close(stratum::Connection& conn, int64_t deadline, const std::atomic<int32_t>& stop, std::string* out,
+                      std::string* why) {
+  constexpr size_t kStep = 64 * 1024;
+  for (;;) {
+    const size_t at = out->size();
+    const size_t room = kMaxReplyBody + 1 - at;
+    const size_t want = room < kStep ? room : kStep;
+    out->resize(at + want);
+    size_t got = 0;
+    const NetEnd end = conn.read_bytes(out->data() + at, want, left_ms(deadline), stop, &got);
+    out->resize(at + got);
+    if (out->size() > kMaxReplyBody) {
+      *why = "a reply larger than " + std::to_string(kMaxReplyBody >> 20) + " MiB";
+      return CallEnd::kLost;
+    }
+    if (end == NetEnd::kClosed) return CallEnd::kOk;
+    if (end != NetEnd::kOk) return from_net(end);
+  }
+}
+
 }  // namespace
 
 std::string base64(const std::string& bytes) {
@@ -186,9 +208,12 @@ CallEnd read_http_reply(stratum::Connection& conn, int timeout_ms, const std::at
   out->body.clear();
   if (chunked) return read_chunked(conn, deadline, stop, &out->body, why);
   if (length < 0) {
+    // A node that closes the connection after each reply may send no length:
+    // the body is what comes before the close.
+    if (!*keep_alive) return read_to_close(conn, deadline, stop, &out->body, why);
     // A refusal (401 and the like) may come without a body or its length:
     // it is taken as empty, on a connection that is not used again. A
-    // result without a length is not taken.
+    // result without a length on a kept-alive connection is not taken.
     if (status != 200) {
       *keep_alive = false;
       return CallEnd::kOk;

@@ -58,8 +58,9 @@ enum class CallEnd {
   kStopped,   // the stop flag was set
 };
 
-// Reads one HTTP reply from the connection: status line, headers (Content-Length
-// or chunked), body of at most kMaxReplyBody bytes. *keep_alive says whether
+// Reads one HTTP reply from the connection: status line, headers
+// (Content-Length, chunked, or a body up to the close on a connection the
+// node closes), body of at most kMaxReplyBody bytes. *keep_alive says whether
 // the connection may carry another request.
 CallEnd read_http_reply(stratum::Connection& conn, int timeout_ms, const std::atomic<int32_t>& stop, HttpReply* out,
                         bool* keep_alive, std::string* why);

@@ -65,8 +65,10 @@ class Connection {
 
   // Reads exactly `count` bytes into `buf` (a message body whose length the
   // peer announced), first those read ahead, waiting at most `timeout_ms` in
-  // all (< 0: no limit). kOk once all are there.
-  virtual NetEnd read_bytes(char* buf, size_t count, int timeout_ms, const std::atomic<int32_t>& stop = g_stop) = 0;
+  // all (< 0: no limit). kOk once all are there. `got`, when given, says how
+  // many were stored however it ended (a body that runs to the peer's close).
+  virtual NetEnd read_bytes(char* buf, size_t count, int timeout_ms, const std::atomic<int32_t>& stop = g_stop,
+                            size_t* got = nullptr) = 0;
   // Waits at most `timeout_ms` (< 0: no limit) until a read would find
   // something: kOk when data or the end of the stream waits (a read then
   // returns at least part of a line, or the close), kTimedOut, kStopped, or

@@ -328,9 +328,11 @@ class SocketConnection final : public Connection {
     }
   }
 
-  NetEnd read_bytes(char* buf, size_t count, int timeout_ms, const std::atomic<int32_t>& stop) override {
+  NetEnd read_bytes(char* buf, size_t count, int timeout_ms, const std::atomic<int32_t>& stop,
+                    size_t* got) override {
     const Waiter waiter(stop, deadline_after(timeout_ms));
     size_t stored = 0;
+    if (got != nullptr) *got = 0;
     while (stored < count) {
       if (read_begin_ == read_end_) {
         const NetEnd filled = fill_read_ahead(waiter);
@@ -341,6 +343,7 @@ class SocketConnection final : public Connection {
       std::memcpy(buf + stored, read_ahead_ + read_begin_, chunk);
       stored += chunk;
       read_begin_ += chunk;
+      if (got != nullptr) *got = stored;
     }
     return NetEnd::kOk;
   }

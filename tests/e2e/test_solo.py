@@ -98,6 +98,20 @@ class SoloMining(E2ETestCase):
         self.assertStops(right)
         self.assertBlocksClean(node)
 
+    def test_nodes_that_answer_in_other_forms(self):
+        # Replies without a length up to the connection's close; templates
+        # that list no rules, with segwit transactions all the same.
+        for forms in (("close_delimited",), ("rules_unlisted",), ("close_delimited", "rules_unlisted")):
+            with self.subTest(forms=forms):
+                node = self.node(address=P2WSH, bits=EASY)
+                for form in forms:
+                    setattr(node.faults, form, True)
+                miner = self.solo(node)
+                self.assertEventually(lambda: node.accepted() >= 2, "two accepted blocks", timeout=30)
+                miner.send("STOP")
+                self.assertStops(miner)
+                self.assertBlocksClean(node)
+
     def test_a_new_block_on_the_node_switches_the_work_within_a_second(self):
         node = self.node(address=P2TR, bits=HARD)
         miner = self.solo(node)

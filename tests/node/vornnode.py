@@ -55,6 +55,8 @@ class Faults:
     malformed: bool = False     # replies that are not JSON
     silent: bool = False        # read requests, never answer
     refuse_segwitless: bool = True  # -8 for a call without the segwit rule (as nodes do)
+    close_delimited: bool = False   # replies without a length, each ending with the connection's close
+    rules_unlisted: bool = False    # templates without "rules" or a default witness commitment
 
 
 BAD_TEMPLATES = ("odd-hex", "target-above-limit", "height-mismatch", "bad-txid", "no-bits")
@@ -256,6 +258,9 @@ class Node:
             "height": self._tip_height + 1,
             "default_witness_commitment": "6a24aa21a9ed" + "00" * 32,
         }
+        if self.faults.rules_unlisted:
+            # As some nodes answer: segwit in force, said only by the transactions' witness data.
+            del t["rules"], t["default_witness_commitment"]
         bad = self.faults.bad_template
         if bad == "odd-hex" and t["transactions"]:
             t["transactions"][0]["data"] += "0"
@@ -286,7 +291,12 @@ class Node:
     def _reply(self, h, status: int, body: bytes):
         h.send_response(status)
         h.send_header("Content-Type", "application/json")
-        h.send_header("Content-Length", str(len(body)))
+        if self.faults.close_delimited:
+            # As some nodes answer: "Connection: close" and the body up to it.
+            h.send_header("Connection", "close")
+            h.close_connection = True
+        else:
+            h.send_header("Content-Length", str(len(body)))
         h.end_headers()
         h.wfile.write(body)
 

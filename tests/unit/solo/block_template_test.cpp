@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "solo/rpc_client.h"
@@ -34,6 +35,49 @@ TEST(BlockTemplate, ReadsEveryFieldAndChecksEachTransaction) {
   EXPECT_TRUE(t.txs[1].witness);
   EXPECT_EQ(t.txs[1].fee, 800);
   EXPECT_EQ(t.left_out, 0u);
+}
+
+// The template's text with each (find, replace) made in turn.
+std::string edited(const std::vector<std::pair<std::string, std::string>>& edits) {
+  std::string text = template_text();
+  for (const auto& [find, replace] : edits) {
+    const size_t at = text.find(find);
+    EXPECT_NE(at, std::string::npos) << find;
+    if (at != std::string::npos) text.replace(at, find.size(), replace);
+  }
+  return text;
+}
+
+// Whether the coinbase carries the witness commitment: the rules say so,
+// and a node whose reply lists no rules says so through the witness data of
+// its transactions or its default commitment.
+TEST(BlockTemplate, TheCommitmentGoesInWhenTheRulesOrTheTransactionsAskForIt) {
+  const std::string segwit_tx = std::string(R"(,{"data":")") + solo_test::kSegwitTx + R"(","txid":")" +
+                                solo_test::kSegwitTxid + R"(","hash":")" + solo_test::kSegwitHash +
+                                R"(","depends":[],"fee":800,"sigops":1,"weight":573})";
+  const std::string rules = R"("rules":["csv","!segwit","taproot"],)";
+  const std::string commitment =
+      R"("default_witness_commitment":"6a24aa21a9ed)" + std::string(64, '0') + R"(","coinbaseaux")";
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;
+    bool segwit;
+  } cases[] = {
+      {"the rules name it", {}, true},
+      {"no rules, a transaction with witness", {{rules, ""}}, true},
+      {"no rules, legacy transactions only", {{rules, ""}, {segwit_tx, ""}}, false},
+      {"rules without segwit, legacy transactions only", {{R"("!segwit",)", ""}, {segwit_tx, ""}}, false},
+      {"no rules, a default witness commitment", {{rules, ""}, {segwit_tx, ""}, {R"("coinbaseaux")", commitment}},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = edited(c.edits);
+    BlockTemplate t;
+    std::string why;
+    ASSERT_TRUE(read_template_text(text.data(), text.size(), &t, &why)) << why;
+    EXPECT_EQ(t.segwit, c.segwit);
+  }
 }
 
 TEST(BlockTemplate, ARemainderOfAJsonRpcReplyIsTheSame) {

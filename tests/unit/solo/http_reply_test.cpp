@@ -104,6 +104,8 @@ TEST_F(HttpReplies, EachFormAndEachBound) {
   std::string big_length = "HTTP/1.1 200 OK\r\nContent-Length: ";
   big_length += std::to_string(kMaxReplyBody + 1);
   big_length += "\r\n\r\n";
+  std::string big_to_close = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+  big_to_close.append(kMaxReplyBody + 1, 'x');
   std::string many_headers = "HTTP/1.1 200 OK\r\n";
   for (int i = 0; i < kMaxHeaderLines; ++i) {
     many_headers += "X-Filler: ";
@@ -127,6 +129,12 @@ TEST_F(HttpReplies, EachFormAndEachBound) {
       {"an error with its body", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 2\r\n\r\n{}", CallEnd::kOk,
        500, "{}", ""},
       {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", CallEnd::kLost, 0, "", "a reply that is not HTTP"},
+      {"a body to the close", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: application/json\r\n\r\n{\"a\":1}",
+       CallEnd::kOk, 200, "{\"a\":1}", ""},
+      {"an HTTP/1.0 body to the close", "HTTP/1.0 200 OK\r\n\r\nhello", CallEnd::kOk, 200, "hello", ""},
+      {"a refusal to the close", "HTTP/1.1 401 Unauthorized\r\nConnection: close\r\n\r\n", CallEnd::kOk, 401, "",
+       ""},
+      {"a body to the close past the bound", big_to_close, CallEnd::kLost, 0, "", "a reply larger than 32 MiB"},
       {"a result without a length", "HTTP/1.1 200 OK\r\n\r\n{}", CallEnd::kLost, 0, "",
        "a reply without Content-Length"},
       {"a length past the bound", big_length, CallEnd::kLost, 0, "", "a reply larger than 32 MiB"},

@@ -47,7 +47,9 @@ class ScriptedConnection final : public Connection {
   }
 
   // A pool speaks in lines: a body read is not part of any script.
-  NetEnd read_bytes(char* /*buf*/, size_t /*count*/, int /*timeout_ms*/, const std::atomic<int32_t>& stop) override {
+  NetEnd read_bytes(char* /*buf*/, size_t /*count*/, int /*timeout_ms*/, const std::atomic<int32_t>& stop,
+                    size_t* got) override {
+    if (got != nullptr) *got = 0;
     return stop.load() ? NetEnd::kStopped : NetEnd::kClosed;
   }
 
