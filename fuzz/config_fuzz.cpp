@@ -3,7 +3,8 @@
 // read_config reads it back and apply_config turns the record into the run
 // settings. The record is checked against a plain model of the file format:
 // pieces of at most 511 bytes as fgets hands them over, the CR/LF run at the
-// end dropped, the key before the first '=', the last value of a key kept,
+// end dropped, a UTF-8 byte-order mark at the start of the first piece
+// skipped, the key before the first '=', the last value of a key kept,
 // text cut to its field's width minus one, numbers as atoi reads them except
 // that a value beyond the range of int is clamped to it.
 #include <sys/stat.h>
@@ -66,11 +67,14 @@ void model_store(frontend::SavedConfig& cfg, const std::string& key, const char*
 void model_read(const char* text, size_t size, frontend::SavedConfig& cfg) {
   std::memset(&cfg, 0, sizeof cfg);
   size_t pos = 0;
+  bool first = true;
   while (pos < size) {
     const size_t take = fuzz::fgets_piece(text, size, pos, kPiece);
     std::string piece(text + pos, take);
     pos += take;
     piece.resize(std::strlen(piece.c_str()));  // what follows a NUL byte is not seen
+    if (first && piece.compare(0, 3, "\xEF\xBB\xBF") == 0) piece.erase(0, 3);  // a UTF-8 byte-order mark
+    first = false;
     while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r')) piece.pop_back();
     const size_t eq = piece.find('=');
     if (eq == std::string::npos) continue;
