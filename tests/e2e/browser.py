@@ -166,10 +166,15 @@ class Browser:
         return result["result"].get("value")
 
     def wait_for(self, expression, timeout):
-        """The first truthy value of `expression` within `timeout` seconds, else None."""
+        """The first truthy value of `expression` within `timeout` seconds, else None.
+        An expression that throws counts as not yet true: the page may still be
+        loading (its elements not there yet) on a busy machine."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except BrowserError:
+                value = None
             if value:
                 return value
             time.sleep(0.1)

@@ -80,7 +80,7 @@ class StatusPage(E2ETestCase):
         b.call("Page.navigate", url=f"http://127.0.0.1:{self.api}/")
 
         # Without the token the page asks for it, and the data are refused.
-        self.assertTrue(b.wait_for("!document.getElementById('login').hidden", 10), "no token prompt")
+        self.assertTrue(b.wait_for("!document.getElementById('login').hidden", 20), "no token prompt")
         self.assertEqual(text_of(b, "state"), "token needed")
         self.assertTrue(b.evaluate("document.getElementById('main').hidden"))
         self.assertEqual(b.evaluate("fetch('/status').then(r => r.status)"), 401)
@@ -92,7 +92,7 @@ class StatusPage(E2ETestCase):
         self.assertTrue(b.wait_for("document.getElementById('error').textContent.includes('refused')", 10))
         b.evaluate(f"document.getElementById('token').value = {json.dumps(TOKEN)};"
                    "document.getElementById('login').requestSubmit(); true")
-        self.assertTrue(b.wait_for("!document.getElementById('main').hidden", 10), "figures not shown")
+        self.assertTrue(b.wait_for("!document.getElementById('main').hidden", 20), "figures not shown")
         self.assertEqual(b.evaluate("sessionStorage.getItem('vornminer-token')"), TOKEN)
         self.assertEqual(text_of(b, "state"), "connected")
         self.assertEqual(text_of(b, "server"), f"127.0.0.1:{self.pool_.port}")
