@@ -190,7 +190,10 @@ void check(const Sent& sent, const std::vector<Answer>& answers) {
       continue;
     }
     const api::Request& r = sent.requests[i];
-    if (answers[i].status == 200 && !carries_token(r.authorization)) __builtin_trap();
+    // The status page itself carries no figures and is served to anyone;
+    // everything else needs the token.
+    const bool page = r.method == "GET" && r.path == "/";
+    if (answers[i].status == 200 && !page && !carries_token(r.authorization)) __builtin_trap();
     if (r.close && i + 1 != answers.size()) __builtin_trap();
   }
 }
