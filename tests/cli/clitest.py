@@ -100,13 +100,20 @@ def on_cpus(cmd, cpus):
         raise unittest.SkipTest("a Windows binary under Wine counts every online CPU; "
                                 f"fewer need a mount namespace of the run's own ({why})")
     count = len(cpus.split(","))
+    # Wine counts the online processors that are also in the process's
+    # affinity set: under a taskset of the whole run (CI on two CPUs, say)
+    # that set is widened to the processors the shorter list names.
+    span = f"0-{count - 1}" if count > 1 else "0"
+    if subprocess.run(["taskset", "-c", span, "true"], capture_output=True).returncode != 0:
+        raise unittest.SkipTest(f"a Windows binary under Wine counts only the processors of its affinity set, "
+                                f"and this run may not use processors {span}")
     if count not in _online_files:
         fd, path = tempfile.mkstemp(prefix="vorn-online-")
         os.write(fd, (f"0-{count - 1}\n" if count > 1 else "0\n").encode())
         os.close(fd)
         atexit.register(os.unlink, path)
         _online_files[count] = path
-    return [*prefix, _online_files[count], "/sys/devices/system/cpu/online", *cmd]
+    return [*prefix, _online_files[count], "/sys/devices/system/cpu/online", "taskset", "-c", span, *cmd]
 
 
 def text_lines(data):
