@@ -203,7 +203,15 @@ class BadJobs(HostileCase):
         self.assertEqual(self.miner_.count(warn), 1, "said once")
         self.pool_.send_set_difficulty(0.0005)
         self.assertEventually(lambda: len(self.pool_.shares()) >= mark + 2, "shares again", timeout=30)
-        self.finish()
+        self.assertStopsFast(self.miner_)
+        # A share found at 0.0005 just before the miner read the change may
+        # reach the pool after it: the pool then judges it at 1e300. Every
+        # other share verifies, those after the change all of them.
+        shares = self.pool_.shares()
+        raced = [(s.verdict, s.reason) for s in shares[:mark] if s.verdict != "accepted"]
+        self.assertTrue(all(verdict == "low_difficulty" for verdict, _ in raced), raced)
+        self.assertTrue(all(s.verdict == "accepted" for s in shares[mark:]),
+                        [(s.verdict, s.reason) for s in shares[mark:] if s.verdict != "accepted"])
 
 if __name__ == "__main__":
     unittest.main()
