@@ -23,9 +23,13 @@ namespace stratum {
 // Size of the buffer the line reader fills: at most 8191 line bytes and a NUL.
 inline constexpr size_t kLineBufferSize = 8192;
 
-// A stop that comes while a line is partly sent waits this long at most for
-// the rest of it to go out.
+// A stop that comes while a line is partly sent lets the rest of it follow
+// while the peer keeps taking it: the wait ends once kFinishLineMs pass with
+// no byte going out, and kFinishLineCapMs after the stop at the latest. A
+// miner's CPUs are all busy hashing, so the network thread may be slow to
+// run; a pool that is still reading gets the whole line.
 inline constexpr int kFinishLineMs = 500;
+inline constexpr int kFinishLineCapMs = 3000;
 
 // How a read, write or wait on the connection ended.
 enum class NetEnd {
@@ -52,8 +56,8 @@ class Connection {
   // Sends the NUL-terminated `text` whole: kOk when every byte went out
   // (also for an empty text), kTimedOut when the peer took nothing for
   // kWriteStallMs, kStopped, or kClosed. A stop before the first byte sends
-  // nothing; one after it lets the line finish within kFinishLineMs (and
-  // still returns kStopped), so a pool that reads is never left a cut line.
+  // nothing; one after it lets the line finish as long as the peer
+  // takes it (kFinishLineMs, kFinishLineCapMs; it still returns kStopped), so a pool that reads is never left a cut line.
   virtual NetEnd send_line(const char* text, const std::atomic<int32_t>& stop = g_stop) = 0;
 
   // Reads one line, waiting at most `timeout_ms` for it (< 0: no limit). The

@@ -26,6 +26,7 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -267,11 +268,12 @@ class SocketConnection final : public Connection {
     // one that takes nothing at all for kWriteStallMs is not.
     Waiter waiter(stop, deadline_after(kWriteStallMs));
     // A line is sent whole or not at all: a stop that comes once part of it
-    // is out gives the rest kFinishLineMs to follow (a cut line would reach
-    // the pool as garbage before the close). A stop before the first byte
-    // sends nothing.
+    // is out lets the rest follow while the pool keeps taking it (a cut line
+    // would reach the pool as garbage before the close). A stop before the
+    // first byte sends nothing.
     static const std::atomic<int32_t> kNoStop{0};
     bool finishing = false;
+    int64_t finish_by = 0;  // once finishing: when it ends whatever the pool takes
     // Whether bytes of the line may be out: a plain write that went through,
     // or any TLS write (one that must be retried may have sent records of it
     // already, and counts them only when it completes).
@@ -281,13 +283,15 @@ class SocketConnection final : public Connection {
       if (n > 0 || ssl_ != nullptr) begun = true;
       if (n > 0) {
         sent += static_cast<size_t>(n);
-        if (!finishing) waiter = Waiter(stop, deadline_after(kWriteStallMs));
+        waiter = finishing ? Waiter(kNoStop, std::min(finish_by, deadline_after(kFinishLineMs)))
+                           : Waiter(stop, deadline_after(kWriteStallMs));
         continue;
       }
       if (n != platform::kWouldBlock) return NetEnd::kClosed;
       NetEnd waited = waiter.step(sock_, true);
       if (waited == NetEnd::kStopped && begun && !finishing) {
         finishing = true;
+        finish_by = deadline_after(kFinishLineCapMs);
         waiter = Waiter(kNoStop, deadline_after(kFinishLineMs));
         waited = waiter.step(sock_, true);
       }

@@ -21,7 +21,7 @@ class RunOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     stratum::N.ep_count = 0;
-    std::memset(stratum::N.ep, 0, sizeof stratum::N.ep);
+    for (stratum::Endpoint& ep : stratum::N.ep) ep = stratum::Endpoint{};
     stratum::g_worker[0] = '\0';
     std::strcpy(stratum::g_password, "x");
     stratum::g_tls_ca_path[0] = '\0';

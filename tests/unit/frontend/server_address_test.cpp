@@ -62,7 +62,7 @@ class ServerForms : public ::testing::TestWithParam<Form> {
  protected:
   void SetUp() override {
     stratum::N.ep_count = 0;
-    std::memset(stratum::N.ep, 0, sizeof stratum::N.ep);
+    for (stratum::Endpoint& ep : stratum::N.ep) ep = stratum::Endpoint{};
   }
 
   RunOptions parse(std::vector<std::string> args) { return command_line_.parse(std::move(args)); }

@@ -97,7 +97,7 @@ RunSettings current(int threads) {
 
 void reset_run_settings() {
   stratum::N.ep_count = 0;
-  std::memset(stratum::N.ep, 0, sizeof stratum::N.ep);
+  for (stratum::Endpoint& ep : stratum::N.ep) ep = stratum::Endpoint{};
   stratum::g_worker[0] = '\0';
   std::strcpy(stratum::g_password, "x");
   api::g_listen.clear();

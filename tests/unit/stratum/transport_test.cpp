@@ -714,8 +714,11 @@ TEST_P(PerMode, StopEndsAWriteThePeerDoesNotRead) {
     stop.store(1);
   });
   const Clock::time_point start = Clock::now();
+  // kStopped, not kTimedOut: the stop ended it, not the write stall. How
+  // soon after the stop is not measured (a loaded machine may run this
+  // thread late), only that a peer taking nothing does not hold it for long.
   EXPECT_EQ(conn_->send_line(huge_line().c_str(), stop), NetEnd::kStopped);
-  EXPECT_LT(elapsed_ms(start), 3000 + kFinishLineMs) << "the line begun had its moment to finish, no more";
+  EXPECT_LT(elapsed_ms(start), kWriteStallMs + kFinishLineCapMs) << "the line begun had its moment to finish, no more";
   stopper.join();
   silent.release.store(true);
   conn_.reset();
@@ -725,8 +728,7 @@ TEST_P(PerMode, StopEndsAWriteThePeerDoesNotRead) {
 // A stop that comes while a line is partly out lets the rest follow, so the
 // pool never sees a cut line: the server reads nothing until the stop, then
 // takes everything until the client ends. The line must be longer than the
-// socket buffers hold, and the rest must go out within kFinishLineMs on a
-// slow system too, so the sizes grow until the stop finds the line begun.
+// socket buffers hold, so the sizes grow until the stop finds the line begun.
 TEST_P(PerMode, AStopMidLineStillSendsTheWholeLine) {
   bool stopped_mid_line = false;
   for (size_t size = 256 << 10; size <= (64u << 20) && !stopped_mid_line; size *= 4) {
