@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "platform/threads.h"
 
 namespace platform {
@@ -39,16 +40,6 @@ std::atomic<int> g_reopen{0};
 void on_usr1(int) { g_reopen.store(1); }
 
 int open_log(const char* path) { return open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644); }
-
-void write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
 
 void say(Copy& c, const std::string& text) { write_all(c.original, text.data(), text.size()); }
 

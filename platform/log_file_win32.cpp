@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "platform/threads.h"
 #include "platform/wide_text_win32.h"
 
@@ -45,15 +46,6 @@ std::string last_error_text() {
   std::string out = text;
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.')) out.pop_back();
   return out;
-}
-
-void write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const int n = _write(fd, data, static_cast<unsigned>(size));
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
 }
 
 void to_file(Copy& c, std::string line) {

@@ -15,6 +15,10 @@ namespace platform {
 // text stays valid until the next call for the same name.
 const char* env_value(const char* name);
 
+// Writes all `size` bytes to file descriptor `fd`, going on after short
+// (and, on POSIX, interrupted) writes; false at the first failure.
+bool write_all(int fd, const char* data, size_t size);
+
 // std::fopen for a UTF-8 path: on Windows through the wide function, so a
 // directory such as "app_Łódź" is the one opened.
 std::FILE* open_file(const char* path, const char* mode);

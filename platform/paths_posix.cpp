@@ -17,6 +17,18 @@ bool is_directory(const char* path) {
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Makes the rename itself durable; best effort, the file is complete already.
+void sync_directory(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+std::FILE* open_file(const char* path, const char* mode) { return std::fopen(path, mode); }
+
 bool write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
@@ -29,18 +41,6 @@ bool write_all(int fd, const char* data, size_t size) {
   }
   return true;
 }
-
-// Makes the rename itself durable; best effort, the file is complete already.
-void sync_directory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-}  // namespace
-
-std::FILE* open_file(const char* path, const char* mode) { return std::fopen(path, mode); }
 
 const char* env_value(const char* name) {
   const char* value = std::getenv(name);

@@ -29,6 +29,9 @@ bool is_directory(const char* path) {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+
+}  // namespace
+
 bool write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
     const unsigned chunk = size > 1u << 30 ? 1u << 30 : static_cast<unsigned>(size);
@@ -39,8 +42,6 @@ bool write_all(int fd, const char* data, size_t size) {
   }
   return true;
 }
-
-}  // namespace
 
 const char* env_value(const char* name) {
   // The texts handed out, one per name (main thread only).
