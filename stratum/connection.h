@@ -99,4 +99,11 @@ class Connection {
   virtual bool received_anything() const = 0;
 };
 
+// After close_write: waits while the peer's system is still taking what was
+// sent (unsent() going down), so that the close that follows loses none of
+// it. Gives up once `stall_ms` pass with nothing more taken, or `cap_ms`
+// after the start; returns at once when nothing is left or the system does
+// not say.
+void wait_until_taken(const Connection& conn, int stall_ms, int cap_ms);
+
 }  // namespace stratum

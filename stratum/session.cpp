@@ -47,9 +47,12 @@ using mining::G;
 // The supervisor wakes at least this often for the control flags; a found
 // share wakes it at once.
 constexpr std::chrono::milliseconds kSupervisePeriod{20};
-// How long the pool has to take what was sent once our side has ended,
-// before the session shuts the connection down regardless.
+// Once our side has ended, the pool's system has this long to take more of
+// what was sent, and kCloseGraceCapMs in all, before the session shuts the
+// connection down regardless. A pool that is behind (a flood of shares, a
+// loaded machine) keeps taking bytes and gets them all.
 constexpr int kCloseGraceMs = 500;
+constexpr int kCloseGraceCapMs = 3000;
 
 // Sleeps up to `seconds`, in short steps, returning early once a stop is
 // requested: a user pressing Ctrl-C expects the miner gone at once.
@@ -330,11 +333,12 @@ void mine(const PolicyStep& step, std::unique_ptr<Connection> conn, const std::s
   // what was sent reaches the pool whole: a close with the pool's lines
   // still unread here resets the connection, and the pool loses what it
   // had not received yet. Once the pool's system has taken every byte,
-  // nothing sent can be lost; after kCloseGraceMs the shutdown comes
-  // regardless (and where the system does not say, at once).
+  // nothing sent can be lost; a pool that takes nothing more for
+  // kCloseGraceMs is shut down regardless (and where the system does not
+  // say, at once).
   mining::stop_workers(workers);
   conn->close_write();
-  for (int waited = 0; waited < kCloseGraceMs && conn->unsent() > 0; waited += 20) platform::sleep_ms(20);
+  wait_until_taken(*conn, kCloseGraceMs, kCloseGraceCapMs);
   conn->shutdown();
   reader.join();
   conn.reset();

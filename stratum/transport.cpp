@@ -702,6 +702,20 @@ std::unique_ptr<Connection> net_connect(const Endpoint& ep, const std::atomic<in
   return net_start_tls(s, ep.host, stop, why, ep.pins);
 }
 
+void wait_until_taken(const Connection& conn, int stall_ms, int cap_ms) {
+  const int64_t give_up = platform::steady_ms() + cap_ms;
+  int64_t last_progress = platform::steady_ms();
+  long left = conn.unsent();
+  while (left > 0) {
+    const int64_t now = platform::steady_ms();
+    if (now >= give_up || now - last_progress >= stall_ms) return;
+    platform::sleep_ms(20);
+    const long still = conn.unsent();
+    if (still < left) last_progress = platform::steady_ms();
+    left = still;
+  }
+}
+
 int net_write(Connection& conn, const char* text) { return conn.send_line(text) == NetEnd::kOk ? 1 : 0; }
 
 int net_readline(Connection& conn, char* buf, int32_t& over) {

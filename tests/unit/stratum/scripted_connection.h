@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,7 +60,7 @@ class ScriptedConnection final : public Connection {
   }
 
   void close_write() override { write_closed = true; }
-  long unsent() const override { return 0; }
+  long unsent() const override { return unsent_bytes ? unsent_bytes() : 0; }
   void shutdown() override { shut_ = true; }
   bool peer_spoke_tls() const override { return false; }
   bool received_anything() const override { return next_ > 0; }
@@ -69,6 +70,7 @@ class ScriptedConnection final : public Connection {
 
   std::vector<std::string> sent;  // every line sent, line feed included
   bool write_closed = false;      // close_write was called
+  std::function<long()> unsent_bytes;  // what unsent() says (0 when unset)
 
  private:
   std::vector<std::string> incoming_;

@@ -37,6 +37,7 @@
 
 #include "platform/net.h"
 #include "stratum/network.h"
+#include "tests/unit/stratum/scripted_connection.h"
 
 namespace stratum {
 namespace {
@@ -1126,6 +1127,38 @@ INSTANTIATE_TEST_SUITE_P(
                       CaCase{"GoodBundle", "@ca.pem", true, 2, 0},
                       CaCase{"NoBundleGiven", "", true, 2, 0}),
     [](const ::testing::TestParamInfo<CaCase>& info) { return std::string(info.param.name); });
+
+// How long a session's close waits for the pool's system to take what was
+// sent: while the count of bytes not taken goes down, up to the cap; once it
+// stops going down, the stall time. The counts follow the clock, so a wait
+// that gives up early (a slow pool cut like a dead one) shows as too short.
+// Only lower bounds are tight: a loaded machine may run the wait late.
+TEST(WaitUntilTaken, WaitsWhileThePeerTakesBytesAndNoLonger) {
+  constexpr int kStallMs = 200;
+  constexpr int kCapMs = 1000;
+  struct Case {
+    const char* what;
+    std::function<long(long elapsed)> unsent;
+    long at_least_ms;
+  };
+  const Case cases[] = {
+      {"all taken before the close", [](long) { return 0L; }, 0},
+      {"the system does not say", [](long) { return -1L; }, 0},
+      {"taken slowly, to the last byte", [](long t) { return t >= 600 ? 0L : 600 - t; }, 600},
+      {"nothing taken", [](long) { return 5000L; }, kStallMs},
+      {"taken, then nothing more", [](long t) { return t < 400 ? 5000 - t : 4600L; }, 400 + kStallMs},
+      {"still taking at the cap", [](long t) { return 1000000 - t; }, kCapMs},
+  };
+  for (const Case& c : cases) {
+    ScriptedConnection conn({});
+    const Clock::time_point start = Clock::now();
+    conn.unsent_bytes = [&] { return c.unsent(elapsed_ms(start)); };
+    wait_until_taken(conn, kStallMs, kCapMs);
+    const long waited = elapsed_ms(start);
+    EXPECT_GE(waited, c.at_least_ms) << c.what;
+    EXPECT_LT(waited, c.at_least_ms == 0 ? 1000 : kCapMs + 4000) << c.what;
+  }
+}
 
 }  // namespace
 }  // namespace stratum
