@@ -43,10 +43,8 @@ fi
 
 build=${VORN_FUZZ_BUILD:-$root/build-fuzz}
 echo "fuzz: configuring $build with $cxx"
-# The product code in batches of sources (a unity build): a third less build
-# time, for a build that is never shipped.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_BUILD_FUZZ=ON \
-  -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON "${compilers[@]}" >/dev/null ||
+  -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF "${compilers[@]}" >/dev/null ||
   { echo "fuzz: FAIL $target: configuring $build failed" >&2; exit 1; }
 
 # name binary max_len fd_mask, one line per target.

@@ -135,11 +135,16 @@ class Miner:
         self.proc.send_signal(sig)
 
     def wait(self, timeout=10.0):
-        """Exit status, or None when the process is still running after timeout."""
+        """Exit status, or None when the process is still running after timeout.
+        Once it has ended, every line it wrote has been read: the reader
+        threads may lag behind the exit on a loaded machine."""
         try:
-            return self.proc.wait(timeout * TIMEOUT_SCALE)
+            status = self.proc.wait(timeout * TIMEOUT_SCALE)
         except subprocess.TimeoutExpired:
             return None
+        for t in self._readers:
+            t.join(10 * TIMEOUT_SCALE)
+        return status
 
     def threads(self):
         """Number of threads the process runs now (from /proc)."""
