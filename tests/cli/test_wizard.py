@@ -108,6 +108,12 @@ class WizardCase(CliTestCase):
         shown = windows_path(self.config) if WINDOWS else str(self.config)
         return golden(name, "stdout").replace(b"@CONFIG@", shown.encode())
 
+    def assertTranscript(self, proc, name):
+        """The run printed golden transcript `name`; a mismatch also shows its
+        status and what it wrote to stderr."""
+        self.assertEqual(proc.stdout, self.expected(name),
+                         f"exit status {proc.returncode}; stderr: {proc.stderr[-2000:]!r}")
+
     def assertSaved(self, text):
         self.assertTrue(self.config.exists(), "no configuration file was written")
         self.assertEqual(self.config.read_bytes(), saved_bytes(text))
@@ -120,7 +126,7 @@ class WizardCase(CliTestCase):
 class Transcripts(WizardCase):
     def test_pool_on_defaults_saved_and_not_started(self):
         proc = self.wizard(pool_answers())
-        self.assertEqual(proc.stdout, self.expected("wizard_pool_defaults"))
+        self.assertTranscript(proc, "wizard_pool_defaults")
         self.assertEqual(proc.stderr, b"")
         self.assertEqual(proc.returncode, 0)
         self.assertSaved(config_text())
@@ -141,7 +147,7 @@ class Transcripts(WizardCase):
                         "",  # TLS for the secondary: defaults to the primary's answer
                         "s3cret", WALLET, "", "", "n", "", "")
         proc = self.wizard(stdin, computername="box7")
-        self.assertEqual(proc.stdout, self.expected("wizard_solo_servers"))
+        self.assertTranscript(proc, "wizard_solo_servers")
         self.assertEqual(proc.stderr, b"")
         self.assertEqual(proc.returncode, 0)
         self.assertSaved(config_text(mode="solo", host="::1", port=3333, host2="backup.example", port2=4444,
@@ -371,7 +377,7 @@ class SavedConfiguration(WizardCase):
                           b"\r\nworker=box7\r\nthreads=3\r\nmode=solo\r\ncpu_profile=custom\r\n"
                           b"password=pw\r\ntls=1\r\nhost2=backup.example\r\nport2=5555\r\n")
         proc = self.wizard(answers("", "", ""))
-        self.assertEqual(proc.stdout, self.expected("wizard_reuse"))
+        self.assertTranscript(proc, "wizard_reuse")
         self.assertEqual(proc.stderr, b"")
         self.assertEqual(proc.returncode, 0)
         self.assertSaved(config_text(mode="solo", host="127.0.0.1", port=4444, host2="backup.example",
@@ -392,7 +398,7 @@ class SavedConfiguration(WizardCase):
                 self.write_config(text)
                 proc = self.wizard(pool_answers())
                 self.assertNotIn(b"Found a saved configuration", proc.stdout)
-                self.assertEqual(proc.stdout, self.expected("wizard_pool_defaults"))
+                self.assertTranscript(proc, "wizard_pool_defaults")
 
     def test_unwritable_location_is_reported_and_the_wizard_goes_on(self):
         self.config.parent.write_bytes(b"a file where the directory should be")
@@ -420,7 +426,7 @@ class NamesOutsideTheCodePage(WizardCase):
                 self.appdata.mkdir()
                 self.config = self.appdata / "VornMiner" / "config.txt"
                 proc = self.wizard(pool_answers())
-                self.assertEqual(proc.stdout, self.expected("wizard_pool_defaults"))
+                self.assertTranscript(proc, "wizard_pool_defaults")
                 self.assertEqual(proc.stderr, b"")
                 self.assertSaved(config_text())
                 self.assertEqual(sorted(p.name for p in base.iterdir()), sorted(self.NAMES[:self.NAMES.index(name) + 1]),
