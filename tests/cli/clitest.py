@@ -30,7 +30,7 @@ BINARY = os.environ.get("VORNMINER", str(HERE.parents[1] / "build" / "vornminer"
 RUNNER = shlex.split(os.environ.get("VORN_RUNNER", ""))
 sys.path.insert(0, str(HERE.parent / "windows"))
 
-from wine import PREFIX_VARIABLES, is_windows_binary, launcher_command, windows_path  # noqa: E402
+from wine import PREFIX_VARIABLES, is_windows_binary, launcher_command, run_started, windows_path  # noqa: E402
 
 WINDOWS = is_windows_binary(BINARY)
 
@@ -154,9 +154,8 @@ def run(*args, stdin=b"", env=None, timeout=60, cwd=None):
     if env:
         full_env.update(env)
     streams = {"stdin": stdin} if stdin is NULL_DEVICE else {"input": stdin}
-    proc = subprocess.run(command(*args, env=full_env if env else None), **streams,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=full_env, timeout=timeout,
-                          cwd=cwd)
+    proc = run_started(command(*args, env=full_env if env else None), **streams,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=full_env, timeout=timeout, cwd=cwd)
     return Result(proc.returncode, text_lines(proc.stdout), text_lines(proc.stderr))
 
 

@@ -19,8 +19,8 @@ import threading
 import time
 import unittest
 
-from clitest import (CliTestCase, command, golden, HERE, WINDOWS, appdata_value, on_cpus, run, text_lines,
-                     windows_path)
+from clitest import (CliTestCase, command, golden, HERE, WINDOWS, appdata_value, on_cpus, run, run_started,
+                     text_lines, windows_path)
 
 sys.path.insert(0, str(HERE.parent / "pool"))
 from vornpool import Pool  # noqa: E402
@@ -99,8 +99,8 @@ class WizardCase(CliTestCase):
         if cpus == "first":
             cpus = allowed_cpus(1)
         env = self.env(computername)
-        proc = subprocess.run(self.command(extra, cpus, env), input=stdin, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, env=env, timeout=timeout)
+        proc = run_started(self.command(extra, cpus, env), input=stdin, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, env=env, timeout=timeout)
         proc.stdout, proc.stderr = text_lines(proc.stdout), text_lines(proc.stderr)
         return proc
 

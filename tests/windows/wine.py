@@ -8,6 +8,7 @@ $VORN_ENVEXEC (tests/windows/envexec.cpp), which sets or removes them first.
 """
 import os
 import pathlib
+import subprocess
 import unittest
 
 ENVEXEC = os.environ.get("VORN_ENVEXEC", "")
@@ -34,3 +35,20 @@ def launcher_command(runner, binary, args, values):
     for name, value in values.items():
         settings += ["-u", name] if value is None else [f"{name}={value}"]
     return [*runner, ENVEXEC, *settings, "--", windows_path(binary), *args]
+
+
+# Wine now and then cannot start a program at all: the new process's page
+# at a fixed address collides with a mapping placed at random, Wine says
+# "failed to map the shared user data" (under WINEDEBUG=err+virtual, which
+# scripts/test-windows keeps on) and the program never runs. Such a start is
+# Wine's, not the program's: it is made again.
+START_FAILURE = b"failed to map the shared user data"
+
+
+def run_started(command, attempts=3, **kwargs):
+    """subprocess.run(command, **kwargs), made again (up to attempts times in
+    all) while Wine could not start the program. kwargs must capture stderr."""
+    for attempt in range(attempts):
+        proc = subprocess.run(command, **kwargs)
+        if START_FAILURE not in (proc.stderr or b"") or attempt == attempts - 1:
+            return proc
