@@ -136,9 +136,9 @@ def payout_script(address: str) -> bytes:
 
 # --- transactions ---
 
-def tx_ids(raw: bytes):
-    """(txid, wtxid, has_witness) in internal byte order, from a whole transaction."""
-    r = Reader(raw)
+def _read_tx(r: Reader):
+    """Reads one whole transaction at r: (version, inputs and outputs, lock
+    time, has_witness), the parts its txid covers."""
     version = r.take(4)
     witness = r.left() >= 2 and r.data[r.pos] == 0 and r.data[r.pos + 1] == 1
     if witness:
@@ -157,7 +157,13 @@ def tx_ids(raw: bytes):
         for _ in range(inputs):
             for _ in range(r.varint()):
                 r.take(r.varint())
-    lock = r.take(4)
+    return version, body, r.take(4), witness
+
+
+def tx_ids(raw: bytes):
+    """(txid, wtxid, has_witness) in internal byte order, from a whole transaction."""
+    r = Reader(raw)
+    version, body, lock, witness = _read_tx(r)
     if r.left():
         raise ValueError("bytes after the transaction")
     return dsha(version + body + lock), dsha(raw), witness
@@ -233,7 +239,7 @@ def check_block(raw: bytes, *, prev: bytes, bits: int, height: int, coinbase_val
         raw_txs = []
         for _ in range(count - 1):
             start = r.pos
-            _skip_tx(r)
+            _read_tx(r)
             raw_txs.append(raw[start:r.pos])
         if r.left():
             raise BlockRefused("bytes after the last transaction")
@@ -278,23 +284,3 @@ def check_block(raw: bytes, *, prev: bytes, bits: int, height: int, coinbase_val
     elif cb_witness:
         raise BlockRefused("unexpected-witness")
     return digest, script_sig, header
-
-
-def _skip_tx(r: Reader):
-    r.take(4)
-    witness = r.data[r.pos] == 0 and r.data[r.pos + 1] == 1
-    if witness:
-        r.take(2)
-    inputs = r.varint()
-    for _ in range(inputs):
-        r.take(36)
-        r.take(r.varint())
-        r.take(4)
-    for _ in range(r.varint()):
-        r.take(8)
-        r.take(r.varint())
-    if witness:
-        for _ in range(inputs):
-            for _ in range(r.varint()):
-                r.take(r.varint())
-    r.take(4)
