@@ -1155,7 +1155,9 @@ TEST(WaitUntilTaken, WaitsWhileThePeerTakesBytesAndNoLonger) {
     conn.unsent_bytes = [&] { return c.unsent(elapsed_ms(start)); };
     wait_until_taken(conn, kStallMs, kCapMs);
     const long waited = elapsed_ms(start);
-    EXPECT_GE(waited, c.at_least_ms) << c.what;
+    // The wait reads the platform's clock, this test the C++ one: on Windows
+    // they may round a tick (15.6 ms) apart.
+    EXPECT_GE(waited, c.at_least_ms - 16) << c.what;
     EXPECT_LT(waited, c.at_least_ms == 0 ? 1000 : kCapMs + 4000) << c.what;
   }
 }
